@@ -1,0 +1,7 @@
+#include "gen.h"
+
+namespace gen {
+
+void genImages(AssetOut&) {}
+
+}  // namespace gen

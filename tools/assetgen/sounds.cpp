@@ -1,0 +1,7 @@
+#include "gen.h"
+
+namespace gen {
+
+void genSounds(AssetOut&) {}
+
+}  // namespace gen
