@@ -1,0 +1,122 @@
+#include "engine/log.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace eng {
+
+namespace {
+
+FILE* gTrace = nullptr;
+uint64_t gFrame = 0;
+trace::WarningSink gWarningSink = nullptr;
+
+std::string vformat(const char* fmt, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(nullptr, 0, fmt, copy);
+    va_end(copy);
+    std::string s(n > 0 ? size_t(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(s.data(), s.size() + 1, fmt, args);
+    return s;
+}
+
+void appendJsonString(std::string& out, std::string_view s) {
+    out += '"';
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+void logLine(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::string line = vformat(fmt, args);
+    va_end(args);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    trace::event("log", {{"line", line}});
+}
+
+void logWarning(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::string line = vformat(fmt, args);
+    va_end(args);
+    if (gWarningSink) {
+        gWarningSink(line);
+    } else {
+        std::fprintf(stderr, "laptap: %s\n", line.c_str());
+    }
+    trace::event("warning", {{"line", line}});
+}
+
+namespace trace {
+
+bool open(const std::string& path) {
+    close();
+    gTrace = std::fopen(path.c_str(), "w");
+    return gTrace != nullptr;
+}
+
+void close() {
+    if (gTrace) std::fclose(gTrace);
+    gTrace = nullptr;
+}
+
+bool isOpen() { return gTrace != nullptr; }
+void setFrame(uint64_t frame) { gFrame = frame; }
+uint64_t frame() { return gFrame; }
+void setWarningSink(WarningSink sink) { gWarningSink = sink; }
+
+void event(std::string_view name, std::initializer_list<Field> fields) {
+    if (!gTrace) return;
+    std::string out = "{\"frame\":" + std::to_string(gFrame) + ",\"event\":";
+    appendJsonString(out, name);
+    for (const Field& f : fields) {
+        out += ',';
+        appendJsonString(out, f.name);
+        out += ':';
+        if (auto* s = std::get_if<std::string>(&f.value)) {
+            appendJsonString(out, *s);
+        } else if (auto* i = std::get_if<int64_t>(&f.value)) {
+            out += std::to_string(*i);
+        } else if (auto* d = std::get_if<double>(&f.value)) {
+            char buf[40];
+            if (std::isfinite(*d)) {
+                std::snprintf(buf, sizeof buf, "%.9g", *d);
+            } else {
+                std::snprintf(buf, sizeof buf, "null");
+            }
+            out += buf;
+        } else {
+            out += std::get<bool>(f.value) ? "true" : "false";
+        }
+    }
+    out += "}\n";
+    std::fwrite(out.data(), 1, out.size(), gTrace);
+    std::fflush(gTrace);
+}
+
+}  // namespace trace
+}  // namespace eng
