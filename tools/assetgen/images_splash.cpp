@@ -1,0 +1,4 @@
+#include "images_parts.h"
+namespace gen {
+void makeSplashImages(ImageSet&) {}
+}

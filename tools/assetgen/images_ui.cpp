@@ -1,0 +1,257 @@
+// Race HUD, pause and result panels, the shared round buttons, the coin and
+// the two ribbon textures of the trails.
+#include "images_parts.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gen {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+// A band just outside the shape, overlapping it by half a pixel so an opaque
+// fill leaves no seam and a translucent one does not show the outline through.
+Sdf outlineBand(const Sdf& shape, float width) { return subtract(offset(shape, width), offset(shape, -0.5f)); }
+
+void drawBold(Image& img, const Sdf& shape, const Paint& paint, float outline, float shadowDy, float shadowSoft) {
+    if (shadowSoft > 0) fill(img, offset(translate(shape, 0, shadowDy), outline + shadowSoft * 0.5f), pal::shadow, shadowSoft);
+    if (outline > 0) fill(img, outlineBand(shape, outline), pal::ink);
+    fill(img, shape, paint);
+}
+
+}  // namespace
+
+Sdf iconShape(Icon icon, float cx, float cy, float s) {
+    switch (icon) {
+    case Icon::Home: {
+        Sdf roof = polygon({cx - 0.6f * s, cy - 0.02f * s, cx, cy - 0.58f * s, cx + 0.6f * s, cy - 0.02f * s});
+        Sdf body = roundRect(cx - 0.4f * s, cy - 0.12f * s, cx + 0.4f * s, cy + 0.5f * s, 0.06f * s);
+        Sdf chimney = roundRect(cx + 0.22f * s, cy - 0.52f * s, cx + 0.38f * s, cy - 0.15f * s, 0.03f * s);
+        Sdf door = roundRect(cx - 0.13f * s, cy + 0.14f * s, cx + 0.13f * s, cy + 0.56f * s, 0.08f * s);
+        return subtract(rounded(unite(unite(roof, body), chimney), 0.05f * s), door);
+    }
+    case Icon::Play:
+        return rounded(polygon({cx - 0.32f * s, cy - 0.5f * s, cx + 0.52f * s, cy, cx - 0.32f * s, cy + 0.5f * s}), 0.1f * s);
+    case Icon::Podium: {
+        float base = cy + 0.48f * s;
+        Sdf left = roundRect(cx - 0.6f * s, cy - 0.02f * s, cx - 0.2f * s, base, 0.05f * s);
+        Sdf mid = roundRect(cx - 0.19f * s, cy - 0.3f * s, cx + 0.19f * s, base, 0.05f * s);
+        Sdf right = roundRect(cx + 0.2f * s, cy + 0.14f * s, cx + 0.6f * s, base, 0.05f * s);
+        Sdf top = rounded(star(cx, cy - 0.56f * s, 0.2f * s, 0.09f * s, 5), 0.02f * s);
+        return unite(unite(unite(left, mid), right), top);
+    }
+    case Icon::Share: {
+        float ax = cx + 0.3f * s, ay = cy - 0.34f * s, bx = cx - 0.32f * s, by = cy, dx = cx + 0.3f * s, dy = cy + 0.34f * s;
+        Sdf dots = unite(unite(circle(ax, ay, 0.17f * s), circle(bx, by, 0.17f * s)), circle(dx, dy, 0.17f * s));
+        Sdf links = unite(capsule(ax, ay, bx, by, 0.065f * s), capsule(bx, by, dx, dy, 0.065f * s));
+        return unite(dots, links);
+    }
+    case Icon::Star:
+        return rounded(star(cx, cy + 0.04f * s, 0.62f * s, 0.27f * s, 5), 0.05f * s);
+    case Icon::SpeakerOn:
+    case Icon::SpeakerOff: {
+        float sx = icon == Icon::SpeakerOn ? cx - 0.16f * s : cx - 0.24f * s;
+        Sdf body = rounded(polygon({sx - 0.36f * s, cy - 0.17f * s, sx - 0.12f * s, cy - 0.17f * s, sx + 0.16f * s, cy - 0.44f * s,
+                                    sx + 0.16f * s, cy + 0.44f * s, sx - 0.12f * s, cy + 0.17f * s, sx - 0.36f * s, cy + 0.17f * s}),
+                           0.04f * s);
+        if (icon == Icon::SpeakerOn) {
+            Sdf wedge = polygon({sx + 0.14f * s, cy, sx + 1.0f * s, cy - 0.8f * s, sx + 1.0f * s, cy + 0.8f * s});
+            Sdf waves = unite(ring(sx + 0.1f * s, cy, 0.3f * s, 0.06f * s), ring(sx + 0.1f * s, cy, 0.52f * s, 0.06f * s));
+            return unite(body, intersect(waves, wedge));
+        }
+        float xx = cx + 0.34f * s, r = 0.17f * s;
+        Sdf cross = unite(capsule(xx - r, cy - r, xx + r, cy + r, 0.065f * s), capsule(xx - r, cy + r, xx + r, cy - r, 0.065f * s));
+        return unite(body, cross);
+    }
+    case Icon::Info: {
+        Sdf dot = circle(cx, cy - 0.36f * s, 0.12f * s);
+        Sdf stem = roundRect(cx - 0.1f * s, cy - 0.15f * s, cx + 0.1f * s, cy + 0.42f * s, 0.05f * s);
+        Sdf foot = roundRect(cx - 0.22f * s, cy + 0.32f * s, cx + 0.22f * s, cy + 0.46f * s, 0.05f * s);
+        Sdf cap = roundRect(cx - 0.2f * s, cy - 0.15f * s, cx + 0.1f * s, cy - 0.03f * s, 0.04f * s);
+        return unite(unite(dot, stem), unite(foot, cap));
+    }
+    case Icon::MoreGames: {
+        float h = 0.17f * s, g = 0.22f * s;
+        Sdf a = roundRect(cx - g - h, cy - g - h, cx - g + h, cy - g + h, 0.07f * s);
+        Sdf b = roundRect(cx + g - h, cy - g - h, cx + g + h, cy - g + h, 0.07f * s);
+        Sdf c = roundRect(cx - g - h, cy + g - h, cx - g + h, cy + g + h, 0.07f * s);
+        Sdf d = circle(cx + g, cy + g, h * 1.05f);
+        return unite(unite(a, b), unite(c, d));
+    }
+    case Icon::Back: {
+        Sdf head = polygon({cx - 0.52f * s, cy, cx - 0.04f * s, cy - 0.44f * s, cx - 0.04f * s, cy + 0.44f * s});
+        Sdf shaft = roundRect(cx - 0.12f * s, cy - 0.15f * s, cx + 0.5f * s, cy + 0.15f * s, 0.06f * s);
+        return rounded(unite(head, shaft), 0.05f * s);
+    }
+    }
+    return circle(cx, cy, 0);
+}
+
+Image roundButton(Rgba base, Icon icon, float R, bool pressed) {
+    int W = int(std::ceil(2 * R + 20)), H = int(std::ceil(2 * R + 24));
+    Image img(W, H);
+    float cx = W * 0.5f, lipY = R + 8 + 7, faceY = pressed ? lipY - 2 : R + 8;
+    Rgba face = pressed ? shade(base, 0.82f) : base;
+    Sdf lip = circle(cx, lipY, R), top = circle(cx, faceY, R);
+    Sdf whole = unite(lip, top);
+    fill(img, offset(translate(whole, 0, 3), 4 + 3), pal::shadow, 6);
+    fill(img, outlineBand(whole, 4), pal::ink);
+    fill(img, lip, shade(base, 0.62f));
+    fill(img, top, vgradient(faceY - R, shade(face, 1.28f), faceY + R, face));
+    // A glossy cap on the upper half, clipped to the face.
+    fill(img, intersect(ellipse(cx, faceY - R * 0.42f, R * 0.66f, R * 0.36f), offset(top, -R * 0.08f)),
+         vgradient(faceY - R * 0.8f, rgba(255, 255, 255, 110), faceY - R * 0.1f, rgba(255, 255, 255, 10)));
+    Sdf glyph = iconShape(icon, cx, faceY + R * 0.02f, R * 0.88f);
+    fill(img, offset(translate(glyph, 0, R * 0.06f), 1.0f), withAlpha(shade(base, 0.45f), 0.7f), 2.0f);
+    fill(img, glyph, pal::white);
+    return img;
+}
+
+void drawCoin(Image& img, float cx, float cy, float r) {
+    Sdf disc = circle(cx, cy, r);
+    fill(img, offset(translate(disc, 0, r * 0.08f), r * 0.08f + 1.5f), pal::shadow, r * 0.12f + 1);
+    fill(img, outlineBand(disc, std::max(2.0f, r * 0.07f)), pal::ink);
+    fill(img, disc, vgradient(cy - r, rgba(255, 222, 60), cy + r, rgba(232, 140, 0)));
+    fill(img, ring(cx, cy, r * 0.76f, r * 0.06f), rgba(196, 110, 0));
+    fill(img, circle(cx, cy, r * 0.7f), vgradient(cy - r, rgba(255, 236, 120), cy + r, rgba(255, 176, 10)));
+    Sdf st = rounded(star(cx, cy + r * 0.03f, r * 0.48f, r * 0.21f, 5), r * 0.03f);
+    fill(img, translate(st, r * 0.03f, r * 0.05f), rgba(190, 104, 0));
+    fill(img, st, rgba(255, 248, 190));
+    fill(img, intersect(ring(cx, cy, r * 0.86f, r * 0.05f), polygon({cx - r, cy - r, cx + r * 0.1f, cy - r, cx - r, cy + r * 0.1f})),
+         rgba(255, 255, 255, 170));
+}
+
+namespace {
+
+// The lap counter's LED board; the counter sits a little left of its centre.
+Image scoreBoard(const Font& font) {
+    Image img(240, 200);
+    Sdf outer = roundRect(10, 8, 230, 190, 24);
+    drawBold(img, outer, vgradient(8, rgba(54, 58, 104), 190, rgba(24, 26, 56)), 4, 5, 8);
+    fill(img, subtract(roundRect(17, 15, 223, 183, 18), roundRect(21, 19, 219, 179, 15)), pal::orange);
+    Sdf screen = roundRect(28, 48, 212, 152, 10);
+    fill(img, outlineBand(screen, 2), rgba(10, 8, 20));
+    fill(img, screen, rgba(16, 10, 22));
+    for (int y = 54; y < 150; y += 8)
+        for (int x = 34; x < 210; x += 8) fill(img, circle(x + 0.5f, y + 0.5f, 1.7f), rgba(70, 20, 26));
+    fill(img, intersect(screen, polygon({28, 48, 212, 48, 212, 70, 28, 110})), rgba(255, 255, 255, 14));
+    TextStyle cap;
+    cap.px = 26;
+    cap.tracking = 3;
+    cap.fill = solid(pal::yellow);
+    cap.outlineWidth = 2;
+    drawText(img, font, "LAPS", 120, 31, cap);
+    for (int i = 0; i < 3; ++i) {
+        float x = 90.0f + 30.0f * float(i);
+        fill(img, circle(x, 167, 5.5f), pal::ink);
+        fill(img, circle(x, 167, 4), i == 1 ? pal::yellow : pal::orange);
+    }
+    return img;
+}
+
+// The pedal hint under each thumb: a ribbed pedal plate.
+Image pedal() {
+    Image img(100, 124);
+    Sdf plate = roundRect(12, 8, 88, 114, 18);
+    drawBold(img, plate, vgradient(8, rgba(236, 238, 246), 114, rgba(150, 156, 178)), 4, 4, 7);
+    fill(img, subtract(roundRect(18, 14, 82, 108, 13), roundRect(21, 17, 79, 105, 11)), rgba(255, 255, 255, 150));
+    for (int i = 0; i < 5; ++i) {
+        float y = 30 + 15.5f * float(i);
+        fill(img, capsule(30, y + 1.5f, 70, y + 1.5f, 4.2f), rgba(255, 255, 255, 170));
+        fill(img, capsule(30, y, 70, y, 4.2f), rgba(70, 74, 100));
+    }
+    return img;
+}
+
+// Coin plate: a dark pill with the coin at its right end (the screens mirror
+// it, so the coin ends up left of the count).
+Image coinPlate() {
+    Image img(300, 100);
+    Sdf pill = roundRect(10, 20, 270, 80, 30);
+    fill(img, offset(translate(pill, 0, 4), 3 + 4), pal::shadow, 8);
+    fill(img, outlineBand(pill, 3), rgba(255, 255, 255, 200));
+    fill(img, pill, vgradient(20, rgba(40, 36, 84, 215), 80, rgba(14, 12, 40, 225)));
+    fill(img, capsule(40, 30, 200, 30, 3), rgba(255, 255, 255, 40));
+    drawCoin(img, 250, 50, 42);
+    return img;
+}
+
+Image titleBar() {
+    Image img(640, 48);
+    Sdf bar = roundRect(2, 3, 638, 45, 18);
+    fill(img, bar, pal::panel);
+    fill(img, roundRect(2, 6, 638, 42, 16), vgradient(6, rgba(34, 26, 60, 240), 42, rgba(10, 8, 24, 240)));
+    fill(img, roundRect(14, 9, 626, 14, 3), rgba(255, 255, 255, 22));
+    return img;
+}
+
+Image buttonStrip() {
+    Image img(1600, 140);
+    for (int y = 0; y < 16; ++y) {
+        float a = float(y) / 16.0f;
+        for (int x = 0; x < img.w; ++x) img.set(x, y, rgba(0, 0, 0, int(70 * a * a)));
+    }
+    fill(img, roundRect(-10, 16, 1610, 22, 2), pal::panel);
+    fill(img, roundRect(-10, 22, 1610, 160, 0), vgradient(22, rgba(30, 24, 58, 232), 140, rgba(8, 6, 20, 245)));
+    fill(img, roundRect(-10, 22, 1610, 25, 0), rgba(255, 190, 90, 90));
+    return img;
+}
+
+// Ribbon textures: x runs along the ribbon (u), y across it (v).
+Image accStreak() {
+    Image img(64, 32);
+    for (int y = 0; y < img.h; ++y) {
+        float t = std::fabs((y + 0.5f) / img.h * 2 - 1);
+        float across = t < 0.2f ? 1.0f : std::pow(std::cos((t - 0.2f) / 0.8f * kPi / 2), 1.6f);
+        for (int x = 0; x < img.w; ++x) {
+            float along = 0.86f + 0.14f * std::sin(2 * kPi * 2 * (x + 0.5f) / img.w + t * 3);
+            img.set(x, y, rgba(255, 255, 255, int(255 * across * along)));
+        }
+    }
+    return img;
+}
+
+Image tyreMarks() {
+    Image img(64, 32);
+    auto band = [](float v, float lo, float hi) {  // soft-edged stripe across the ribbon
+        return std::clamp(std::min(v - lo, hi - v) / 1.5f + 0.5f, 0.0f, 1.0f);
+    };
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x) {
+            float v = y + 0.5f;
+            float a = 0;
+            for (int wheel = 0; wheel < 2; ++wheel) {
+                float lo = wheel ? 19.0f : 3.0f, hi = lo + 10.0f;
+                float in = band(v, lo, hi);
+                // Chevron tread blocks, 8 pixels apart along the ribbon.
+                float phase = std::fmod(x + 0.5f + std::fabs(v - (lo + hi) / 2) * 0.8f + wheel * 4.0f, 8.0f);
+                float tread = phase < 5 ? 1.0f : 0.55f;
+                a = std::max(a, in * tread);
+            }
+            img.set(x, y, rgba(36, 36, 40, int(210 * a)));
+        }
+    return img;
+}
+
+}  // namespace
+
+void makeRaceImages(ImageSet& set) {
+    set.png("res/scoreBoard.png", scoreBoard(set.display()));
+    set.png("res/brake.png", pedal());
+    set.png("res/coinBg.png", coinPlate());
+    set.png("res/black.png", Image(96, 54, rgba(0, 0, 0)));
+    set.png("res/blackbar.png", titleBar());
+    set.png("res/buttongBg.png", buttonStrip());
+    set.png("res/home.png", roundButton(pal::blue, Icon::Home, 48));
+    set.png("res/resume.png", roundButton(pal::green, Icon::Play, 48));
+    set.png("res/play.png", roundButton(pal::green, Icon::Play, 60));
+    set.png("res/leaderboard.png", roundButton(pal::purple, Icon::Podium, 48));
+    set.png("res/share.png", roundButton(pal::teal, Icon::Share, 48));
+    set.png("res/star.png", roundButton(pal::orange, Icon::Star, 48));
+    set.png("res/streakNew.png", accStreak());
+    set.png("res/tireMarks.png", tyreMarks());
+}
+
+}  // namespace gen
