@@ -1,0 +1,53 @@
+// The application: the delegate the platform calls, the host contract, and the
+// desktop run loop with its test surface (scripts, state dumps, statistics).
+#pragma once
+
+#include "engine/json.h"
+#include "engine/math.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+struct GLContextAttrs {
+    int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8;
+};
+
+// What the platform calls on the main thread.
+class AppDelegate {
+public:
+    virtual ~AppDelegate() = default;
+    virtual void initGLContextAttrs(GLContextAttrs& attrs) = 0;
+    virtual bool applicationDidFinishLaunching() = 0;
+    virtual void applicationDidEnterBackground() = 0;
+    virtual void applicationWillEnterForeground() = 0;
+};
+
+// The GL view: the window (or offscreen surface) the game draws into. The
+// delegate asks for it at launch and creates it if there is none.
+class GLView {
+public:
+    static bool exists();
+    static void create(const std::string& title);
+    static const std::string& title();
+};
+
+struct RunOptions {
+    bool headless = false;  // offscreen rendering, no display needed
+    bool noRender = false;  // no window, no GL: the null renderer
+    int width = 1136, height = 640;  // window points
+    std::string assetRoot;
+    std::string scriptFile;
+    long long frames = -1;  // stop after this many frames (-1: run until the game ends)
+    std::string traceFile;
+    bool stats = false;
+    // Adds the game's shared globals to a state dump.
+    std::function<void(JsonWriter&)> writeGlobals;
+};
+
+// Runs the application until it ends; returns the process exit code.
+int runApplication(AppDelegate& app, const RunOptions& options);
+
+}  // namespace eng

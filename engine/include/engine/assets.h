@@ -1,0 +1,87 @@
+// Assets, loaded by name from one asset root ("res/...", "fonts/...", and the
+// splash's files at the top) and cached for the life of the process.
+//
+// A missing or malformed file never stops anything: it is reported once, in one
+// warning line naming the file and the fault, and stands in as a placeholder —
+// a magenta and black checker image, an empty model (draws nothing), a font
+// that draws no text — so a screen still builds.
+#pragma once
+
+#include "engine/c3b.h"
+#include "engine/gfx.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+struct Texture {
+    TextureId id = 0;
+    int width = 0, height = 0;  // pixels
+    std::string name;
+    bool placeholder = false;
+};
+
+struct Mesh {
+    MeshId id = 0;
+    MeshData data;  // kept for bounds and picking; empty for a placeholder
+    std::string name;
+    bool placeholder = false;
+};
+
+class Font;
+
+class Assets {
+public:
+    Assets();
+    ~Assets();
+
+    void setRoot(std::string root);  // a folder; a trailing '/' is optional
+    const std::string& root() const { return root_; }
+    std::string pathOf(const std::string& name) const;
+    // Reads a whole file; false (and one warning) if it cannot be read.
+    bool readFile(const std::string& name, std::vector<uint8_t>& out, bool warn = true);
+
+    // The GPU side; textures and meshes made before it is set are uploaded then.
+    void setGfx(Gfx* gfx);
+    Gfx* gfx() const { return gfx_; }
+
+    std::shared_ptr<Texture> texture(const std::string& name);
+    std::shared_ptr<Mesh> mesh(const std::string& name);
+    Font* font(const std::string& name);
+    // A texture made from pixels in memory (labels, atlases); not cached.
+    std::shared_ptr<Texture> makeTexture(const ImageRgba& image, const std::string& label, bool repeat = false);
+
+    // Decodes PNG or JPEG bytes (by their content, not the file name).
+    static bool decodeImage(const std::vector<uint8_t>& bytes, ImageRgba& out, std::string& error);
+    static bool encodePng(const ImageRgba& image, std::vector<uint8_t>& out);
+    static ImageRgba checker(int size = 64);
+
+    void releaseAll();
+
+private:
+    std::string root_;
+    Gfx* gfx_ = nullptr;
+    std::map<std::string, std::shared_ptr<Texture>> textures_;
+    std::map<std::string, std::shared_ptr<Mesh>> meshes_;
+    std::map<std::string, std::unique_ptr<Font>> fonts_;
+};
+
+// A TrueType face, rendering one line of text to an alpha image.
+class Font {
+public:
+    ~Font();
+    static std::unique_ptr<Font> load(std::vector<uint8_t> bytes, const std::string& name, std::string& error);
+    // White text on transparent; `pixelSize` is the em size. Empty text gives an empty image.
+    ImageRgba render(const std::string& text, float pixelSize) const;
+    bool valid() const { return face_ != nullptr; }
+
+private:
+    Font() = default;
+    std::vector<uint8_t> bytes_;
+    void* face_ = nullptr;  // FT_Face
+};
+
+}  // namespace eng

@@ -1,0 +1,125 @@
+// Screen control: the running scene, the frame clock, pausing, the window's
+// size, and the per-frame work (scheduled steps, actions, physics).
+//
+// The clock is fixed: every frame advances the game by exactly 1/60 s, whatever
+// the display does. Replacing the running scene takes effect after the current
+// frame's work; the old scene is released then.
+#pragma once
+
+#include "engine/assets.h"
+#include "engine/input.h"
+#include "engine/math.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class Audio;
+class Gfx;
+class Node;
+class Scene;
+class Action;
+class DrawList;
+
+class Director {
+public:
+    static Director& get();
+
+    // --- screens ---
+    void runWithScene(std::shared_ptr<Scene> scene);
+    void replaceScene(std::shared_ptr<Scene> scene);
+    Scene* runningScene() const { return running_.get(); }
+    void end();
+    bool isEnded() const { return ended_; }
+
+    // --- per-frame work ---
+    // Pausing stops every scheduled step, action and physics step; drawing and
+    // input go on.
+    void pause();
+    void resume();
+    bool isPaused() const { return paused_; }
+    // Stopping the animation (the app in the background) stops frames altogether.
+    void stopAnimation();
+    void startAnimation();
+    bool isAnimating() const { return animating_; }
+    void setAnimationInterval(double seconds) { interval_ = seconds; }
+    double animationInterval() const { return interval_; }
+    static constexpr float kFrameTime = 1.0f / 60.0f;
+    // Frames the game has stepped since launch.
+    uint64_t stepCount() const { return steps_; }
+
+    // --- window ---
+    Size winSize() const { return winSize_; }               // points
+    Size winSizeInPixels() const { return winSizePx_; }     // pixels
+    Vec2 visibleOrigin() const { return {0, 0}; }
+    void setWindowSize(Size points, Size pixels);
+    bool hasView() const { return hasView_; }
+    void setHasView(bool v) { hasView_ = v; }
+
+    // --- services ---
+    Assets& assets() { return assets_; }
+    Gfx* gfx() const { return gfx_; }
+    void setGfx(Gfx* gfx);
+    Audio* audio() const { return audio_; }
+    void setAudio(Audio* audio) { audio_ = audio; }
+
+    // --- input, delivered by the host at the start of a frame ---
+    void touchesBegan(const std::vector<Touch>& touches);
+    void touchesMoved(const std::vector<Touch>& touches);
+    void touchesEnded(const std::vector<Touch>& touches);
+    void keyReleased(Key key);
+
+    // --- driven by the host loop ---
+    // One fixed frame of game work.
+    void step();
+    // Draws the running scene into the gfx backend.
+    void render();
+
+    // --- used by nodes ---
+    void scheduleUpdate(Node* node);
+    void unscheduleUpdate(Node* node);
+    Action* addAction(Node* target, std::shared_ptr<Action> action);
+    void removeActions(Node* target);
+    size_t actionCount(const Node* target) const;
+    void nodeDestroyed(Node* node);
+
+    // Drops every scene and cached asset (end of the run).
+    void shutdown();
+
+private:
+    Director() = default;
+    void swapScene();
+    void visit(Node* node, const Mat4& parent, float opacity, DrawList& list, bool underCamera);
+
+    std::shared_ptr<Scene> running_;
+    std::shared_ptr<Scene> next_;
+    bool ended_ = false;
+    bool paused_ = false;
+    bool animating_ = true;
+    double interval_ = 1.0 / 60.0;
+    uint64_t steps_ = 0;
+    Size winSize_{1136, 640};
+    Size winSizePx_{1136, 640};
+    bool hasView_ = false;
+    Assets assets_;
+    Gfx* gfx_ = nullptr;
+    Audio* audio_ = nullptr;
+    std::unique_ptr<DrawList> drawList_;
+
+    struct Scheduled {
+        Node* node;
+        bool alive;
+    };
+    std::vector<Scheduled> scheduled_;
+    struct Running {
+        Node* target;
+        std::shared_ptr<Action> action;
+        bool started;
+    };
+    std::vector<Running> actions_;
+    bool stepping_ = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,68 @@
+// The renderer's backend: a small set of GPU operations that the draw list
+// issues. Two backends: OpenGL ES 2 (window or offscreen) and a null one for
+// logic-only runs, which accepts everything and draws nothing.
+#pragma once
+
+#include "engine/c3b.h"
+#include "engine/math.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+using TextureId = uint32_t;  // 0 = none
+using MeshId = uint32_t;     // 0 = none
+
+enum class Blend { Alpha, Additive };
+
+// A vertex of a flat item (sprite, label, ribbon, particle), already in the
+// coordinates its camera's matrix expects. Colour is straight alpha.
+struct FlatVertex {
+    float x, y, z;
+    float u, v;
+    uint8_t r, g, b, a;
+};
+
+struct FrameStats {
+    int drawCalls = 0;
+    int triangles = 0;
+};
+
+struct ImageRgba {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;  // rows top to bottom
+};
+
+class Gfx {
+public:
+    virtual ~Gfx() = default;
+    // `label` names the resource in debug tools and logs.
+    virtual TextureId createTexture(const ImageRgba& image, bool repeat, const std::string& label) = 0;
+    virtual void updateTexture(TextureId id, const ImageRgba& image) = 0;
+    virtual void destroyTexture(TextureId id) = 0;
+    virtual MeshId createMesh(const MeshData& mesh, const std::string& label) = 0;
+    virtual void destroyMesh(MeshId id) = 0;
+
+    virtual void beginFrame(int widthPx, int heightPx) = 0;
+    virtual void clearDepth() = 0;
+    // An opaque lit mesh: `mvp` to clip space, `model` to the lighting space.
+    virtual void drawMesh(MeshId mesh, TextureId texture, const Mat4& mvp, const Mat4& model, Vec4 color) = 0;
+    // Triangles of flat vertices; depthTest compares against what meshes wrote.
+    virtual void drawFlat(TextureId texture, Blend blend, bool depthTest, const Mat4& viewProj,
+                          const FlatVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount) = 0;
+    virtual void endFrame() = 0;
+    // Waits for the GPU (for honest frame timings).
+    virtual void finish() = 0;
+    // The last frame's pixels, rows top to bottom; false when nothing is drawn.
+    virtual bool readPixels(ImageRgba& out) = 0;
+    virtual FrameStats frameStats() const = 0;
+    virtual bool isNull() const = 0;
+};
+
+std::unique_ptr<Gfx> createGlesGfx();
+std::unique_ptr<Gfx> createNullGfx();
+
+}  // namespace eng

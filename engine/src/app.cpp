@@ -1,0 +1,371 @@
+// The desktop host: SDL2 window or offscreen surface, GLES 2 context, input
+// mapping, the fixed-step loop, and the test surface (script, state, stats).
+#include "engine/app.h"
+
+#include "engine/director.h"
+#include "engine/gfx.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "script.h"
+
+#include <SDL.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace eng {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const Clock::time_point kProcessStart = Clock::now();
+
+struct HostState {
+    RunOptions options;
+    AppDelegate* app = nullptr;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::unique_ptr<Gfx> gfx;
+    std::string title;
+    bool viewCreated = false;
+};
+
+HostState gHost;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+bool writeFile(const std::string& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << text;
+    return bool(f);
+}
+
+// Touches as the layers see them: window points, origin bottom left.
+class TouchTracker {
+public:
+    void down(int id, float x, float yTop) {
+        Touch t{id, flip(x, yTop), flip(x, yTop)};
+        active_[id] = t;
+        Director::get().touchesBegan({t});
+    }
+    void move(int id, float x, float yTop) {
+        auto it = active_.find(id);
+        if (it == active_.end()) return;
+        it->second.location = flip(x, yTop);
+        Director::get().touchesMoved({it->second});
+    }
+    void up(int id, float x, float yTop) {
+        auto it = active_.find(id);
+        Touch t{id, flip(x, yTop), flip(x, yTop)};
+        if (it != active_.end()) {
+            t.startLocation = it->second.startLocation;
+            active_.erase(it);
+        }
+        Director::get().touchesEnded({t});
+    }
+    bool isDown(int id) const { return active_.count(id) != 0; }
+
+private:
+    static Vec2 flip(float x, float yTop) { return {x, Director::get().winSize().height - yTop}; }
+    std::map<int, Touch> active_;
+};
+
+constexpr int kMouseTouch = 0;
+constexpr int kLeftKeyTouch = 1001;
+constexpr int kRightKeyTouch = 1002;
+
+void handleEvent(const SDL_Event& e, TouchTracker& touches, bool& quit) {
+    Size win = Director::get().winSize();
+    switch (e.type) {
+    case SDL_QUIT: quit = true; break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+            touches.down(kMouseTouch, float(e.button.x), float(e.button.y));
+        break;
+    case SDL_MOUSEMOTION:
+        if ((e.motion.state & SDL_BUTTON_LMASK) && e.motion.which != SDL_TOUCH_MOUSEID)
+            touches.move(kMouseTouch, float(e.motion.x), float(e.motion.y));
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+            touches.up(kMouseTouch, float(e.button.x), float(e.button.y));
+        break;
+    case SDL_FINGERDOWN:
+        touches.down(int(e.tfinger.fingerId % 1000) + 1, e.tfinger.x * win.width, e.tfinger.y * win.height);
+        break;
+    case SDL_FINGERMOTION:
+        touches.move(int(e.tfinger.fingerId % 1000) + 1, e.tfinger.x * win.width, e.tfinger.y * win.height);
+        break;
+    case SDL_FINGERUP:
+        touches.up(int(e.tfinger.fingerId % 1000) + 1, e.tfinger.x * win.width, e.tfinger.y * win.height);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        if (e.key.repeat) break;
+        SDL_Keycode k = e.key.keysym.sym;
+        bool down = e.type == SDL_KEYDOWN;
+        // Held arrow keys act as a finger held on that half of the window.
+        int id = (k == SDLK_LEFT || k == SDLK_a) ? kLeftKeyTouch : (k == SDLK_RIGHT || k == SDLK_d) ? kRightKeyTouch : 0;
+        if (id) {
+            float x = id == kLeftKeyTouch ? win.width * 0.25f : win.width * 0.75f;
+            if (down && !touches.isDown(id)) touches.down(id, x, win.height / 2);
+            if (!down && touches.isDown(id)) touches.up(id, x, win.height / 2);
+        } else if (!down && (k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK)) {
+            Director::get().keyReleased(Key::Back);
+        }
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && gHost.app) gHost.app->applicationDidEnterBackground();
+        if (e.window.event == SDL_WINDOWEVENT_RESTORED && gHost.app) gHost.app->applicationWillEnterForeground();
+        break;
+    default: break;
+    }
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = size_t(p * double(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+void writeState(const std::string& path, long long frame) {
+    JsonWriter j;
+    j.beginObject();
+    j.field("frame", frame);
+    Scene* scene = Director::get().runningScene();
+    Layer* layer = scene ? scene->screenLayer() : nullptr;
+    j.field("screen", layer ? layer->className() : "");
+    j.field("paused", Director::get().isPaused());
+    j.key("globals").beginObject();
+    if (gHost.options.writeGlobals) gHost.options.writeGlobals(j);
+    j.endObject();
+    j.key("layer").beginObject();
+    if (layer) layer->writeState(j);
+    j.endObject();
+    j.endObject();
+    if (!writeFile(path, j.str() + "\n")) logWarning("STATE: %s: cannot write the file", path.c_str());
+}
+
+void writeShot(const std::string& path) {
+    Gfx* gfx = Director::get().gfx();
+    ImageRgba img;
+    if (!gfx || !gfx->readPixels(img)) {
+        logWarning("SHOT: %s: nothing is drawn in this mode (--no-render)", path.c_str());
+        return;
+    }
+    std::vector<uint8_t> png;
+    if (!Assets::encodePng(img, png)) {
+        logWarning("SHOT: %s: PNG encoding failed", path.c_str());
+        return;
+    }
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    if (!f) logWarning("SHOT: %s: cannot write the file", path.c_str());
+}
+
+}  // namespace
+
+bool GLView::exists() { return gHost.viewCreated; }
+
+const std::string& GLView::title() { return gHost.title; }
+
+void GLView::create(const std::string& title) {
+    if (gHost.viewCreated) return;
+    gHost.viewCreated = true;
+    gHost.title = title;
+    Director& d = Director::get();
+    const RunOptions& o = gHost.options;
+    if (o.noRender) {
+        gHost.gfx = createNullGfx();
+        d.setWindowSize({float(o.width), float(o.height)}, {float(o.width), float(o.height)});
+        d.setGfx(gHost.gfx.get());
+        d.setHasView(true);
+        return;
+    }
+    GLContextAttrs attrs;
+    if (gHost.app) gHost.app->initGLContextAttrs(attrs);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attrs.red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, attrs.green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, attrs.blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, attrs.alpha);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, attrs.depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attrs.stencil);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (o.headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    gHost.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
+                                    o.height, flags);
+    if (gHost.window) gHost.context = SDL_GL_CreateContext(gHost.window);
+    if (!gHost.window || !gHost.context) {
+        logWarning("GL: cannot open a %dx%d GL ES 2 surface (%s); running without drawing", o.width, o.height,
+                   SDL_GetError());
+        gHost.gfx = createNullGfx();
+        d.setWindowSize({float(o.width), float(o.height)}, {float(o.width), float(o.height)});
+    } else {
+        SDL_GL_SetSwapInterval(o.headless ? 0 : 1);
+        int pw = o.width, ph = o.height, w = o.width, h = o.height;
+        SDL_GL_GetDrawableSize(gHost.window, &pw, &ph);
+        SDL_GetWindowSize(gHost.window, &w, &h);
+        d.setWindowSize({float(w), float(h)}, {float(pw), float(ph)});
+        gHost.gfx = createGlesGfx();
+    }
+    d.setGfx(gHost.gfx.get());
+    d.setHasView(true);
+}
+
+int runApplication(AppDelegate& app, const RunOptions& options) {
+    gHost.options = options;
+    gHost.app = &app;
+    Director& director = Director::get();
+    director.setWindowSize({float(options.width), float(options.height)},
+                           {float(options.width), float(options.height)});
+    director.assets().setRoot(options.assetRoot);
+
+    std::vector<ScriptCommand> script;
+    if (!options.scriptFile.empty()) {
+        std::ifstream in(options.scriptFile);
+        if (!in) {
+            std::fprintf(stderr, "laptap: cannot read script %s\n", options.scriptFile.c_str());
+            return 2;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        if (!parseScript(text.str(), options.scriptFile, script, error)) {
+            std::fprintf(stderr, "laptap: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    if (!options.traceFile.empty() && !trace::open(options.traceFile)) {
+        std::fprintf(stderr, "laptap: cannot write trace %s\n", options.traceFile.c_str());
+        return 2;
+    }
+
+    if (!options.noRender) {
+        if (options.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "laptap: cannot open the display (%s); try --headless\n", SDL_GetError());
+            return 1;
+        }
+    }
+
+    if (!app.applicationDidFinishLaunching()) {
+        std::fprintf(stderr, "laptap: launching failed\n");
+        return 1;
+    }
+    if (!GLView::exists()) GLView::create("laptap");
+
+    TouchTracker touches;
+    size_t next = 0;
+    long long frame = 0;
+    bool quit = false;
+    bool firstFrameDrawn = false;
+    double launchMs = 0;
+    std::vector<double> updateMs, drawMs;
+    std::vector<int> drawCalls, triangles;
+    const bool paced = !options.headless && !options.noRender;
+    auto lastTime = Clock::now();
+    double carry = 0;
+
+    while (!quit && !director.isEnded()) {
+        ++frame;
+        trace::setFrame(uint64_t(frame));
+        std::vector<const ScriptCommand*> captures;
+        for (; next < script.size() && script[next].frame <= frame; ++next) {
+            const ScriptCommand& c = script[next];
+            switch (c.kind) {
+            case ScriptCommand::Kind::Down: touches.down(c.id, c.x, c.y); break;
+            case ScriptCommand::Kind::Move: touches.move(c.id, c.x, c.y); break;
+            case ScriptCommand::Kind::Up: touches.up(c.id, c.x, c.y); break;
+            case ScriptCommand::Kind::KeyBack: director.keyReleased(Key::Back); break;
+            case ScriptCommand::Kind::Background: app.applicationDidEnterBackground(); break;
+            case ScriptCommand::Kind::Foreground: app.applicationWillEnterForeground(); break;
+            case ScriptCommand::Kind::Quit: quit = true; break;
+            case ScriptCommand::Kind::Shot:
+            case ScriptCommand::Kind::State: captures.push_back(&c); break;
+            }
+        }
+        if (!options.noRender) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) handleEvent(e, touches, quit);
+        }
+        if (director.isEnded()) break;
+
+        if (director.isAnimating()) {
+            // A paced window steps as often as real time needs; otherwise one step a frame.
+            int steps = 1;
+            if (paced) {
+                auto now = Clock::now();
+                carry += std::min(0.25, std::chrono::duration<double>(now - lastTime).count());
+                lastTime = now;
+                steps = int(carry / Director::kFrameTime);
+                carry -= steps * double(Director::kFrameTime);
+                if (!firstFrameDrawn) steps = std::max(steps, 1);
+            }
+            for (int s = 0; s < steps && !director.isEnded(); ++s) {
+                auto t0 = Clock::now();
+                director.step();
+                if (options.stats) updateMs.push_back(ms(Clock::now() - t0));
+            }
+            auto t1 = Clock::now();
+            director.render();
+            if (options.stats && director.gfx()) director.gfx()->finish();
+            if (options.stats) {
+                drawMs.push_back(ms(Clock::now() - t1));
+                FrameStats fs = director.gfx() ? director.gfx()->frameStats() : FrameStats{};
+                drawCalls.push_back(fs.drawCalls);
+                triangles.push_back(fs.triangles);
+            }
+            if (!firstFrameDrawn) {
+                firstFrameDrawn = true;
+                launchMs = ms(Clock::now() - kProcessStart);
+            }
+        } else {
+            lastTime = Clock::now();
+            if (paced) SDL_Delay(16);
+        }
+        for (const ScriptCommand* c : captures) {
+            if (c->kind == ScriptCommand::Kind::Shot) writeShot(c->file);
+            else writeState(c->file, frame);
+        }
+        if (gHost.window && !options.headless) SDL_GL_SwapWindow(gHost.window);
+        if (options.frames >= 0 && frame >= options.frames) break;
+    }
+
+    if (options.stats) {
+        rusage ru{};
+        getrusage(RUSAGE_SELF, &ru);
+        auto median = [](const std::vector<double>& v) { return percentile(v, 0.5); };
+        std::vector<double> calls(drawCalls.begin(), drawCalls.end()), tris(triangles.begin(), triangles.end());
+        std::printf("stats: frames %lld\n", frame);
+        std::printf("stats: launch to first frame %.1f ms\n", launchMs);
+        std::printf("stats: update median %.4f ms, p99 %.4f ms\n", median(updateMs), percentile(updateMs, 0.99));
+        std::printf("stats: draw median %.4f ms, p99 %.4f ms\n", median(drawMs), percentile(drawMs, 0.99));
+        std::printf("stats: draw calls median %.0f, max %.0f; triangles median %.0f, max %.0f\n", median(calls),
+                    percentile(calls, 1.0), median(tris), percentile(tris, 1.0));
+        std::printf("stats: peak resident memory %.1f MB\n", ru.ru_maxrss / 1024.0);
+        std::fflush(stdout);
+    }
+
+    director.shutdown();
+    gHost.gfx.reset();
+    if (gHost.context) SDL_GL_DeleteContext(gHost.context);
+    if (gHost.window) SDL_DestroyWindow(gHost.window);
+    gHost.context = nullptr;
+    gHost.window = nullptr;
+    SDL_Quit();
+    trace::close();
+    return 0;
+}
+
+}  // namespace eng

@@ -1,0 +1,293 @@
+#include "engine/director.h"
+
+#include "engine/action.h"
+#include "engine/draw_list.h"
+#include "engine/gfx.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/nodes.h"
+#include "engine/physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <typeinfo>
+
+namespace eng {
+
+Director& Director::get() {
+    static Director d;
+    return d;
+}
+
+void Director::runWithScene(std::shared_ptr<Scene> scene) {
+    if (!scene) return;
+    if (running_) {
+        replaceScene(std::move(scene));
+        return;
+    }
+    running_ = std::move(scene);
+    running_->onEnter();
+}
+
+void Director::replaceScene(std::shared_ptr<Scene> scene) {
+    if (!scene) return;
+    next_ = std::move(scene);
+    // Outside a frame's work (a set-up before the first frame) it happens now.
+    if (!stepping_) swapScene();
+}
+
+void Director::swapScene() {
+    if (!next_) return;
+    std::shared_ptr<Scene> old = std::move(running_);
+    running_ = std::move(next_);
+    next_.reset();
+    if (old) old->onExit();
+    Layer* layer = running_->screenLayer();
+    trace::event("scene_replaced", {{"scene", layer ? layer->className() : "Scene"}});
+    running_->onEnter();
+    old.reset();  // releases the old screen and every node only it owned
+}
+
+void Director::end() {
+    if (!ended_) trace::event("end");
+    ended_ = true;
+}
+
+void Director::pause() {
+    if (paused_) return;
+    paused_ = true;
+    trace::event("pause");
+}
+
+void Director::resume() {
+    if (!paused_) return;
+    paused_ = false;
+    trace::event("resume");
+}
+
+void Director::stopAnimation() {
+    if (!animating_) return;
+    animating_ = false;
+    trace::event("animation_stopped");
+}
+
+void Director::startAnimation() {
+    if (animating_) return;
+    animating_ = true;
+    trace::event("animation_started");
+}
+
+void Director::setWindowSize(Size points, Size pixels) {
+    winSize_ = points;
+    winSizePx_ = pixels;
+}
+
+void Director::setGfx(Gfx* gfx) {
+    gfx_ = gfx;
+    assets_.setGfx(gfx);
+}
+
+// --- input ---
+
+namespace {
+
+template <class F>
+void forEachInputLayer(Scene* scene, F&& f) {
+    if (!scene) return;
+    // Front-most first: the scene's children in reverse draw order.
+    std::vector<std::shared_ptr<Node>> kids = scene->children();
+    std::stable_sort(kids.begin(), kids.end(),
+                     [](const auto& a, const auto& b) { return a->localZOrder() > b->localZOrder(); });
+    for (auto& k : kids)
+        if (k->isLayer()) f(static_cast<Layer*>(k.get()));
+}
+
+}  // namespace
+
+void Director::touchesBegan(const std::vector<Touch>& t) {
+    auto keep = running_;
+    forEachInputLayer(keep.get(), [&](Layer* l) {
+        if (l->isTouchEnabled()) l->onTouchesBegan(t);
+    });
+}
+
+void Director::touchesMoved(const std::vector<Touch>& t) {
+    auto keep = running_;
+    forEachInputLayer(keep.get(), [&](Layer* l) {
+        if (l->isTouchEnabled()) l->onTouchesMoved(t);
+    });
+}
+
+void Director::touchesEnded(const std::vector<Touch>& t) {
+    auto keep = running_;
+    forEachInputLayer(keep.get(), [&](Layer* l) {
+        if (l->isTouchEnabled()) l->onTouchesEnded(t);
+    });
+}
+
+void Director::keyReleased(Key k) {
+    auto keep = running_;
+    forEachInputLayer(keep.get(), [&](Layer* l) {
+        if (l->isKeyboardEnabled()) l->onKeyReleased(k);
+    });
+}
+
+// --- per-frame work ---
+
+void Director::scheduleUpdate(Node* node) { scheduled_.push_back({node, true}); }
+
+void Director::unscheduleUpdate(Node* node) {
+    for (auto& s : scheduled_)
+        if (s.node == node) s.alive = false;
+}
+
+Action* Director::addAction(Node* target, std::shared_ptr<Action> action) {
+    Action* raw = action.get();
+    actions_.push_back({target, std::move(action), false});
+    return raw;
+}
+
+void Director::removeActions(Node* target) {
+    for (auto& a : actions_)
+        if (a.target == target) a.target = nullptr;
+}
+
+size_t Director::actionCount(const Node* target) const {
+    size_t n = 0;
+    for (auto& a : actions_)
+        if (a.target == target && a.action && !a.action->isDone()) ++n;
+    return n;
+}
+
+void Director::nodeDestroyed(Node* node) {
+    unscheduleUpdate(node);
+    removeActions(node);
+}
+
+void Director::step() {
+    stepping_ = true;
+    ++steps_;
+    if (!paused_) {
+        // Steps scheduled during this frame start next frame.
+        size_t n = scheduled_.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (!scheduled_[i].alive) continue;
+            scheduled_[i].node->update(kFrameTime);
+        }
+        scheduled_.erase(std::remove_if(scheduled_.begin(), scheduled_.end(), [](auto& s) { return !s.alive; }),
+                         scheduled_.end());
+
+        size_t m = actions_.size();
+        for (size_t i = 0; i < m; ++i) {
+            if (!actions_[i].target) continue;
+            // Keep the action alive while it runs: it may stop its own node.
+            std::shared_ptr<Action> a = actions_[i].action;
+            Node* target = actions_[i].target;
+            if (!actions_[i].started) {
+                actions_[i].started = true;
+                a->start(target);
+            }
+            if (!actions_[i].target) continue;
+            a->step(kFrameTime);
+            if (a->isDone() && i < actions_.size() && actions_[i].action == a) actions_[i].target = nullptr;
+        }
+        actions_.erase(std::remove_if(actions_.begin(), actions_.end(), [](auto& a) { return !a.target; }),
+                       actions_.end());
+
+        if (running_ && running_->physicsWorld()) running_->physicsWorld()->step(kFrameTime);
+    }
+    stepping_ = false;
+    swapScene();
+}
+
+// --- drawing ---
+
+namespace {
+
+Mat4 defaultViewProjection(Size win) {
+    float w = std::max(win.width, 1.0f), h = std::max(win.height, 1.0f);
+    float eye = (h / 2) / std::tan(glm::radians(30.0f));
+    Mat4 proj = glm::perspective(glm::radians(60.0f), w / h, 1.0f, eye * 2 + 2000.0f);
+    Mat4 view = glm::lookAt(Vec3(w / 2, h / 2, eye), Vec3(w / 2, h / 2, 0), Vec3(0, 1, 0));
+    return proj * view;
+}
+
+Camera* layerCamera(Node* node) {
+    if (!node->isLayer()) return nullptr;
+    for (auto& c : node->children())
+        if (Camera* cam = c->asCamera(); cam && cam->isVisible()) return cam;
+    return nullptr;
+}
+
+struct Overlay {
+    Node* node;
+    Mat4 world;
+    float opacity;
+};
+
+}  // namespace
+
+void Director::render() {
+    if (!gfx_) return;
+    if (!drawList_) drawList_ = std::make_unique<DrawList>();
+    DrawList& list = *drawList_;
+    list.clear();
+    gfx_->beginFrame(int(winSizePx_.width), int(winSizePx_.height));
+    if (running_) {
+        list.setCamera(list.addCamera(defaultViewProjection(winSize_)));
+        visit(running_.get(), Mat4(1.0f), 1.0f, list, false);
+    }
+    list.submit(*gfx_);
+    gfx_->endFrame();
+}
+
+void Director::visit(Node* node, const Mat4& parent, float opacity, DrawList& list, bool underCamera) {
+    if (!node->isVisible()) return;
+    Mat4 world;
+    int savedCamera = list.camera();
+    if (Camera* cam = layerCamera(node)) {
+        // The layer keeps its offset (read in layout units) and drops its scale.
+        Vec3 p = node->position3D();
+        world = glm::translate(Mat4(1.0f), p);
+        list.setCamera(list.addCamera(cam->viewProjection({p.x, p.y}, cam->aspect())));
+        underCamera = true;
+    } else {
+        world = parent * node->localTransform();
+    }
+    float op = opacity * (node->opacity() / 255.0f);
+
+    node->sortChildrenIfNeeded();
+    const auto& kids = node->children();
+    size_t i = 0;
+    auto visitChild = [&](Node* child) {
+        if (child->isOverlay()) {
+            // Drawn after the rest, flat through the default camera.
+            int sheet = list.sheet();
+            int cam = list.camera();
+            list.setSheet(sheet + 1);
+            list.setCamera(0);
+            visit(child, child->parent() ? child->parent()->worldTransform() : Mat4(1.0f), op, list, false);
+            list.setSheet(sheet);
+            list.setCamera(cam);
+        } else {
+            visit(child, world, op, list, underCamera);
+        }
+    };
+    for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i) visitChild(kids[i].get());
+    list.setGlobalZ(node->globalZOrder());
+    node->draw(list, world, op);
+    for (; i < kids.size(); ++i) visitChild(kids[i].get());
+    list.setCamera(savedCamera);
+}
+
+void Director::shutdown() {
+    if (running_) running_->onExit();
+    running_.reset();
+    next_.reset();
+    actions_.clear();
+    scheduled_.clear();
+    assets_.releaseAll();
+    drawList_.reset();
+}
+
+}  // namespace eng

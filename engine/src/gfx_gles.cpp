@@ -1,0 +1,317 @@
+// OpenGL ES 2 backend: one lit program for meshes, one for flat items.
+#include "engine/gfx.h"
+#include "engine/log.h"
+
+#include <GLES2/gl2.h>
+
+#include <map>
+
+namespace eng {
+
+namespace {
+
+const char* kMeshVs = R"(
+attribute vec3 aPos;
+attribute vec3 aNormal;
+attribute vec2 aUv;
+uniform mat4 uMvp;
+uniform mat3 uNormal;
+varying vec2 vUv;
+varying float vLight;
+void main() {
+    vec3 n = normalize(uNormal * aNormal);
+    vec3 l = normalize(vec3(-0.35, 0.45, 0.82));
+    vLight = 0.58 + 0.42 * max(dot(n, l), 0.0);
+    vUv = aUv;
+    gl_Position = uMvp * vec4(aPos, 1.0);
+})";
+
+const char* kMeshFs = R"(
+precision mediump float;
+uniform sampler2D uTex;
+uniform vec4 uColor;
+varying vec2 vUv;
+varying float vLight;
+void main() {
+    vec4 t = texture2D(uTex, vUv);
+    gl_FragColor = vec4(t.rgb * uColor.rgb * vLight, 1.0);
+})";
+
+const char* kFlatVs = R"(
+attribute vec3 aPos;
+attribute vec2 aUv;
+attribute vec4 aColor;
+uniform mat4 uViewProj;
+varying vec2 vUv;
+varying vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+})";
+
+const char* kFlatFs = R"(
+precision mediump float;
+uniform sampler2D uTex;
+varying vec2 vUv;
+varying vec4 vColor;
+void main() {
+    vec4 t = texture2D(uTex, vUv) * vColor;
+    if (t.a < 0.004) discard;
+    gl_FragColor = t;
+})";
+
+GLuint compile(GLenum type, const char* src, const char* label) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        logWarning("GL: shader \"%s\" does not compile: %s", label, log);
+    }
+    return s;
+}
+
+GLuint link(const char* vs, const char* fs, const char* label, std::initializer_list<const char*> attribs) {
+    GLuint p = glCreateProgram();
+    glAttachShader(p, compile(GL_VERTEX_SHADER, vs, label));
+    glAttachShader(p, compile(GL_FRAGMENT_SHADER, fs, label));
+    GLuint loc = 0;
+    for (const char* a : attribs) glBindAttribLocation(p, loc++, a);
+    glLinkProgram(p);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        logWarning("GL: program \"%s\" does not link: %s", label, log);
+    }
+    return p;
+}
+
+class GlesGfx : public Gfx {
+public:
+    GlesGfx() {
+        meshProg_ = link(kMeshVs, kMeshFs, "lit mesh", {"aPos", "aNormal", "aUv"});
+        flatProg_ = link(kFlatVs, kFlatFs, "flat", {"aPos", "aUv", "aColor"});
+        uMvp_ = glGetUniformLocation(meshProg_, "uMvp");
+        uNormal_ = glGetUniformLocation(meshProg_, "uNormal");
+        uColor_ = glGetUniformLocation(meshProg_, "uColor");
+        uMeshTex_ = glGetUniformLocation(meshProg_, "uTex");
+        uViewProj_ = glGetUniformLocation(flatProg_, "uViewProj");
+        uFlatTex_ = glGetUniformLocation(flatProg_, "uTex");
+        glGenBuffers(1, &streamVbo_);
+        glGenBuffers(1, &streamIbo_);
+        ImageRgba white;
+        white.width = white.height = 1;
+        white.pixels = {255, 255, 255, 255};
+        white_ = createTexture(white, false, "white");
+    }
+
+    ~GlesGfx() override {
+        for (auto& [id, t] : textures_) glDeleteTextures(1, &t);
+        for (auto& [id, m] : meshes_) {
+            glDeleteBuffers(1, &m.vbo);
+            glDeleteBuffers(1, &m.ibo);
+        }
+        glDeleteBuffers(1, &streamVbo_);
+        glDeleteBuffers(1, &streamIbo_);
+        glDeleteProgram(meshProg_);
+        glDeleteProgram(flatProg_);
+    }
+
+    TextureId createTexture(const ImageRgba& image, bool repeat, const std::string&) override {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     image.pixels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        TextureId id = ++nextId_;
+        textures_[id] = t;
+        return id;
+    }
+
+    void updateTexture(TextureId id, const ImageRgba& image) override {
+        auto it = textures_.find(id);
+        if (it == textures_.end()) return;
+        glBindTexture(GL_TEXTURE_2D, it->second);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     image.pixels.data());
+    }
+
+    void destroyTexture(TextureId id) override {
+        auto it = textures_.find(id);
+        if (it == textures_.end()) return;
+        glDeleteTextures(1, &it->second);
+        textures_.erase(it);
+    }
+
+    MeshId createMesh(const MeshData& mesh, const std::string&) override {
+        GpuMesh m;
+        glGenBuffers(1, &m.vbo);
+        glGenBuffers(1, &m.ibo);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.vertices.size() * sizeof(MeshVertex)), mesh.vertices.data(),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * 2), mesh.indices.data(),
+                     GL_STATIC_DRAW);
+        m.indexCount = GLsizei(mesh.indices.size());
+        MeshId id = ++nextId_;
+        meshes_[id] = m;
+        return id;
+    }
+
+    void destroyMesh(MeshId id) override {
+        auto it = meshes_.find(id);
+        if (it == meshes_.end()) return;
+        glDeleteBuffers(1, &it->second.vbo);
+        glDeleteBuffers(1, &it->second.ibo);
+        meshes_.erase(it);
+    }
+
+    void beginFrame(int w, int h) override {
+        stats_ = {};
+        glViewport(0, 0, w, h);
+        glDepthMask(GL_TRUE);
+        glClearColor(0.09f, 0.11f, 0.16f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+    }
+
+    void clearDepth() override {
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+
+    void drawMesh(MeshId mesh, TextureId texture, const Mat4& mvp, const Mat4& model, Vec4 color) override {
+        auto it = meshes_.find(mesh);
+        if (it == meshes_.end()) return;
+        glUseProgram(meshProg_);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glUniformMatrix4fv(uMvp_, 1, GL_FALSE, &mvp[0][0]);
+        glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
+        glUniformMatrix3fv(uNormal_, 1, GL_FALSE, &normal[0][0]);
+        glUniform4f(uColor_, color.r, color.g, color.b, color.a);
+        bindTexture(texture, uMeshTex_);
+        glBindBuffer(GL_ARRAY_BUFFER, it->second.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, it->second.ibo);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)0);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)12);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)24);
+        glDrawElements(GL_TRIANGLES, it->second.indexCount, GL_UNSIGNED_SHORT, nullptr);
+        glEnable(GL_BLEND);
+        ++stats_.drawCalls;
+        stats_.triangles += it->second.indexCount / 3;
+    }
+
+    void drawFlat(TextureId texture, Blend blend, bool depthTest, const Mat4& viewProj, const FlatVertex* v,
+                  int vertexCount, const uint16_t* idx, int indexCount) override {
+        if (vertexCount <= 0 || indexCount <= 0) return;
+        glUseProgram(flatProg_);
+        if (depthTest) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+        } else {
+            glDisable(GL_DEPTH_TEST);
+        }
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        if (blend == Blend::Additive) {
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        } else {
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        }
+        glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, &viewProj[0][0]);
+        bindTexture(texture, uFlatTex_);
+        glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount * sizeof(FlatVertex)), v, GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIbo_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexCount * 2), idx, GL_STREAM_DRAW);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), (void*)0);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), (void*)12);
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(FlatVertex), (void*)20);
+        glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
+        glDepthMask(GL_TRUE);
+        ++stats_.drawCalls;
+        stats_.triangles += indexCount / 3;
+    }
+
+    void endFrame() override {}
+    void finish() override { glFinish(); }
+
+    bool readPixels(ImageRgba& out) override {
+        GLint vp[4];
+        glGetIntegerv(GL_VIEWPORT, vp);
+        int w = vp[2], h = vp[3];
+        if (w <= 0 || h <= 0) return false;
+        std::vector<uint8_t> raw(size_t(w) * h * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        out.width = w;
+        out.height = h;
+        out.pixels.resize(raw.size());
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* src = &raw[size_t(h - 1 - y) * w * 4];
+            uint8_t* dst = &out.pixels[size_t(y) * w * 4];
+            for (int x = 0; x < w; ++x) {
+                dst[x * 4] = src[x * 4];
+                dst[x * 4 + 1] = src[x * 4 + 1];
+                dst[x * 4 + 2] = src[x * 4 + 2];
+                dst[x * 4 + 3] = 255;
+            }
+        }
+        return true;
+    }
+
+    FrameStats frameStats() const override { return stats_; }
+    bool isNull() const override { return false; }
+
+private:
+    struct GpuMesh {
+        GLuint vbo = 0, ibo = 0;
+        GLsizei indexCount = 0;
+    };
+
+    void bindTexture(TextureId id, GLint uniform) {
+        auto it = textures_.find(id ? id : white_);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, it != textures_.end() ? it->second : 0);
+        glUniform1i(uniform, 0);
+    }
+
+    GLuint meshProg_ = 0, flatProg_ = 0;
+    GLint uMvp_ = -1, uNormal_ = -1, uColor_ = -1, uMeshTex_ = -1, uViewProj_ = -1, uFlatTex_ = -1;
+    GLuint streamVbo_ = 0, streamIbo_ = 0;
+    TextureId white_ = 0;
+    uint32_t nextId_ = 0;
+    std::map<uint32_t, GLuint> textures_;
+    std::map<uint32_t, GpuMesh> meshes_;
+    FrameStats stats_;
+};
+
+}  // namespace
+
+std::unique_ptr<Gfx> createGlesGfx() { return std::make_unique<GlesGfx>(); }
+
+}  // namespace eng

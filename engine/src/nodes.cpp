@@ -1,0 +1,230 @@
+#include "engine/nodes.h"
+
+#include "engine/director.h"
+#include "engine/draw_list.h"
+#include "engine/frame_cache.h"
+#include "engine/log.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace eng {
+
+namespace {
+
+Vec4 tint(Color3B c, float opacity) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, opacity}; }
+
+const std::string kEmpty;
+
+}  // namespace
+
+// --- Sprite ---
+
+Sprite::Sprite() { setAnchorPoint({0.5f, 0.5f}); }
+
+std::shared_ptr<Sprite> Sprite::create(const std::string& file) {
+    auto s = std::make_shared<Sprite>();
+    s->setTexture(file);
+    return s;
+}
+
+std::shared_ptr<Sprite> Sprite::createWithFrame(const std::string& frameName) {
+    auto s = std::make_shared<Sprite>();
+    s->setFrame(frameName);
+    return s;
+}
+
+void Sprite::assign(std::shared_ptr<Texture> tex, Rect rect) {
+    texture_ = std::move(tex);
+    rect_ = rect;
+    setContentSize({rect.width, rect.height});
+}
+
+void Sprite::setTexture(const std::string& file) {
+    auto tex = Director::get().assets().texture(file);
+    Rect r{0, 0, float(tex->width), float(tex->height)};
+    assign(std::move(tex), r);
+}
+
+void Sprite::setFrame(const std::string& frameName) {
+    const SpriteFrame* f = FrameCache::get().frame(frameName);
+    if (!f) {
+        logWarning("IMAGE: sprite frame \"%s\" is not in any loaded atlas", frameName.c_str());
+        auto tex = Director::get().assets().texture("");
+        assign(tex, {0, 0, float(tex->width), float(tex->height)});
+        return;
+    }
+    assign(f->texture, f->rect);
+}
+
+const std::string& Sprite::textureName() const { return texture_ ? texture_->name : kEmpty; }
+
+void Sprite::draw(DrawList& list, const Mat4& world, float opacity) {
+    if (!texture_ || texture_->width == 0 || opacity <= 0) return;
+    float tw = float(texture_->width), th = float(texture_->height);
+    float u0 = rect_.x / tw, u1 = (rect_.x + rect_.width) / tw;
+    // Texture rows run top to bottom; v0 is the bottom edge of the rect.
+    float vTop = rect_.y / th, vBottom = (rect_.y + rect_.height) / th;
+    if (flipX_) std::swap(u0, u1);
+    list.addQuad(texture_->id, blend_, world, rect_.width, rect_.height, u0, vBottom, u1, vTop,
+                 tint(color(), opacity));
+}
+
+// --- Label ---
+
+Label::Label() { setAnchorPoint({0.5f, 0.5f}); }
+
+std::shared_ptr<Label> Label::createWithTTF(const std::string& text, const std::string& fontFile, float size) {
+    auto l = std::make_shared<Label>();
+    l->fontFile_ = fontFile;
+    l->size_ = size;
+    l->text_ = text;
+    l->rebuild();
+    return l;
+}
+
+void Label::setString(const std::string& text) {
+    if (text == text_ && texture_) return;
+    text_ = text;
+    rebuild();
+}
+
+void Label::rebuild() {
+    Director& d = Director::get();
+    // Rasterise at the window's scale so text stays crisp on large windows.
+    Size px = d.winSizeInPixels();
+    renderScale_ = std::max(1.0f, std::min(px.width / 1136.0f, px.height / 640.0f));
+    Font* font = d.assets().font(fontFile_);
+    ImageRgba img;
+    if (font) img = font->render(text_, size_ * renderScale_);
+    if (img.width == 0) {
+        texture_.reset();
+        setContentSize({0, font ? size_ : 0});
+        return;
+    }
+    if (texture_ && texture_->id && d.gfx()) {
+        d.gfx()->updateTexture(texture_->id, img);
+        texture_->width = img.width;
+        texture_->height = img.height;
+    } else {
+        texture_ = d.assets().makeTexture(img, "label:" + text_);
+    }
+    setContentSize({img.width / renderScale_, img.height / renderScale_});
+}
+
+void Label::draw(DrawList& list, const Mat4& world, float opacity) {
+    if (!texture_ || opacity <= 0) return;
+    Size cs = contentSize();
+    list.addQuad(texture_->id, Blend::Alpha, world, cs.width, cs.height, 0, 1, 1, 0, tint(color(), opacity));
+}
+
+// --- Model ---
+
+Model::Model() = default;
+
+std::shared_ptr<Model> Model::create(const std::string& modelFile) {
+    auto m = std::make_shared<Model>();
+    m->mesh_ = Director::get().assets().mesh(modelFile);
+    return m;
+}
+
+std::shared_ptr<Model> Model::create(const std::string& modelFile, const std::string& textureFile) {
+    auto m = create(modelFile);
+    m->setTexture(textureFile);
+    return m;
+}
+
+void Model::setTexture(const std::string& file) { texture_ = Director::get().assets().texture(file); }
+
+const std::string& Model::modelName() const { return mesh_ ? mesh_->name : kEmpty; }
+const std::string& Model::textureName() const { return texture_ ? texture_->name : kEmpty; }
+
+Rect Model::boundingBox() const {
+    if (!mesh_ || mesh_->data.empty()) return {position().x, position().y, 0, 0};
+    const float* mn = mesh_->data.boundsMin;
+    const float* mx = mesh_->data.boundsMax;
+    Mat4 m = localTransform();
+    float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
+    for (int i = 0; i < 8; ++i) {
+        Vec4 c = m * Vec4(i & 1 ? mx[0] : mn[0], i & 2 ? mx[1] : mn[1], i & 4 ? mx[2] : mn[2], 1);
+        minX = std::min(minX, c.x);
+        maxX = std::max(maxX, c.x);
+        minY = std::min(minY, c.y);
+        maxY = std::max(maxY, c.y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+void Model::draw(DrawList& list, const Mat4& world, float opacity) {
+    if (!mesh_ || !mesh_->id || opacity <= 0) return;
+    list.addModel(mesh_->id, texture_ ? texture_->id : 0, world, tint(color(), opacity));
+}
+
+// --- Camera ---
+
+Camera::Camera() = default;
+
+std::shared_ptr<Camera> Camera::createPerspective(float fov, float aspect, float nearPlane, float farPlane) {
+    auto c = std::make_shared<Camera>();
+    c->fov_ = fov;
+    c->aspect_ = aspect;
+    c->near_ = nearPlane;
+    c->far_ = farPlane;
+    return c;
+}
+
+Mat4 Camera::viewProjectionWith(float d, Vec2 layerOffset, float windowAspect) const {
+    Mat4 rot = rotationMatrix(rotation3D());
+    Vec3 forward = Vec3(rot * Vec4(0, 0, -1, 0));
+    Vec3 up = Vec3(rot * Vec4(0, 1, 0, 0));
+    Vec3 eye0 = position3D();
+    // The aim: where the view axis meets z = 0 (straight below when it never does).
+    Vec3 aim = eye0;
+    if (forward.z < -1e-4f) {
+        float t = -eye0.z / forward.z;
+        aim = eye0 + forward * t;
+    } else {
+        aim.z = 0;
+    }
+    (void)layerOffset;
+    Vec3 eye = aim + (eye0 - aim) * d;
+    Mat4 view = glm::lookAt(eye, eye + forward, up);
+    Mat4 proj = glm::perspective(glm::radians(fov_), windowAspect, near_ * d, far_ * d);
+    return proj * view;
+}
+
+Mat4 Camera::viewProjection(Vec2 layerOffset, float windowAspect) {
+    Vec3 r = rotation3D();
+    Vec4 key(fov_, windowAspect, r.x + 1000 * r.y + 1e6f * r.z, framing_.x + framing_.width * 7 + framing_.height * 13);
+    if (key != fitKey_) {
+        fitKey_ = key;
+        // Smallest d that keeps the framing rectangle's corners on screen.
+        Rect f = framing_;
+        Vec3 corners[4] = {{f.minX() + layerOffset.x, f.minY() + layerOffset.y, 0},
+                           {f.maxX() + layerOffset.x, f.minY() + layerOffset.y, 0},
+                           {f.minX() + layerOffset.x, f.maxY() + layerOffset.y, 0},
+                           {f.maxX() + layerOffset.x, f.maxY() + layerOffset.y, 0}};
+        auto fits = [&](float d) {
+            Mat4 vp = viewProjectionWith(d, layerOffset, windowAspect);
+            for (auto& c : corners) {
+                Vec4 p = vp * Vec4(c, 1);
+                if (p.w <= 0) return false;
+                if (std::fabs(p.x / p.w) > 1.0f || std::fabs(p.y / p.w) > 1.0f) return false;
+            }
+            return true;
+        };
+        float lo = 0.05f, hi = 64.0f;
+        if (!fits(hi)) {
+            depthUnit_ = 1;
+        } else {
+            for (int i = 0; i < 40; ++i) {
+                float mid = 0.5f * (lo + hi);
+                (fits(mid) ? hi : lo) = mid;
+            }
+            depthUnit_ = hi;
+        }
+    }
+    return viewProjectionWith(depthUnit_, layerOffset, windowAspect);
+}
+
+}  // namespace eng
