@@ -329,7 +329,7 @@ std::vector<uint8_t> writeTtf(const Face& face) {
     maxp.u16(0);  // composite points
     maxp.u16(0);  // composite contours
     maxp.u16(2);  // zones
-    maxp.zeros(18);  // twilight points, storage, functions, instructions, stack, sizes: no hinting
+    maxp.zeros(16);  // twilight points, storage, functions, instructions, stack, components: no hinting
 
     const int em = info.unitsPerEm;
     Bytes os2;
