@@ -1,0 +1,41 @@
+// The application's writable directory and durable file writes.
+//
+// The writable directory holds everything the game keeps between launches (the
+// store, the unlock files). It is `--data-dir DIR` when the host passed one,
+// otherwise "$XDG_DATA_HOME/laptap/", otherwise "~/.local/share/laptap/". It is
+// created, with any missing parents, the first time it is asked for.
+//
+// Main thread only; nothing here locks. One game process per directory.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace eng {
+
+/// Chooses the writable directory (the host's `--data-dir DIR`). An empty text
+/// goes back to the default. Takes effect for the next writableDir() call.
+void setWritableDir(std::string_view dir);
+
+/// The writable directory's path, always ending with '/'. Created on first use;
+/// if it cannot be created, one warning is logged and the path is still
+/// returned, so later reads find nothing and writes fail (and say so).
+const std::string& writableDir();
+
+/// Replaces the file at `path` with `content` so that, whatever instant the
+/// process is killed or the power fails, the file holds either its old content
+/// or the new one in full: a temporary file beside it ("<path>.tmp") is
+/// written, synced, renamed over `path`, and the directory is synced.
+/// Returns true once the new content is on storage. On failure the old file is
+/// left as it was (unless only the final directory sync failed: then the new
+/// content is in place but may not survive a power cut), one warning naming
+/// the file and the fault is logged, and false is returned.
+/// Traced as "file_written" {path, ok}.
+bool writeFileDurably(const std::string& path, std::string_view content);
+
+/// The whole content of the file at `path`, or nothing if it cannot be opened
+/// or read. `error` (if given) receives the reason, "" when the file is missing.
+std::optional<std::string> readWholeFile(const std::string& path, std::string* error = nullptr);
+
+}  // namespace eng

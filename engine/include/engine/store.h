@@ -1,0 +1,70 @@
+// The persistent key-value store: named 32-bit integers kept between launches.
+//
+// The game's store lives in the writable directory as "store.txt". Values are
+// held in memory; set() changes only memory and flush() puts every key on
+// storage durably (see eng::writeFileDurably), so a kill or a power cut at any
+// instant leaves either the previous flush or this one, never a mix.
+//
+// File format, ASCII, one entry per line, keys in byte order:
+//     laptap-store 1
+//     Distance 12
+//     HIGHSCORE 3
+//     crc32 be2addbb
+// The last line is the CRC-32 (IEEE) of every byte before it, in lower-case
+// hex. A file that is damaged (any other shape, a wrong checksum) or cannot be
+// read gives the defaults, one warning, and is renamed aside to
+// "store.txt.damaged" (or "store.txt.damaged-2", ... if that exists): it is never
+// overwritten.
+//
+// Keys are 1 to 64 characters from [A-Za-z0-9_.-]; anything else is a
+// programmer's mistake (assert; ignored in release builds).
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace eng {
+
+struct StoreDesc {
+    /// Full path of the store file; empty means writableDir() + "store.txt".
+    std::string path;
+};
+
+class Store {
+public:
+    explicit Store(StoreDesc desc = {});
+
+    /// The value of `key`, or `fallback` when the key was never set.
+    int get(std::string_view key, int fallback = 0);
+    /// Sets `key` in memory; it reaches storage at the next flush().
+    /// Traced as "store_write" {key, value}.
+    void set(std::string_view key, int value);
+    /// Writes all keys durably if anything changed since the last successful
+    /// flush. True when storage holds every key; on failure the old file is
+    /// kept, one warning is logged, and the next flush tries again.
+    /// Traced as "store_flush" {ok}.
+    bool flush();
+
+    /// The store file's path (resolved on first use).
+    const std::string& path();
+
+private:
+    void load();
+
+    std::string path_;
+    std::map<std::string, int, std::less<>> values_;
+    bool loaded_ = false;
+    bool dirty_ = false;
+};
+
+/// The game's store in the writable directory, opened on first use. The
+/// writable directory must be chosen (eng::setWritableDir) before that.
+Store& store();
+
+/// CRC-32 (IEEE 802.3, as zlib's crc32) of `bytes`.
+uint32_t crc32(std::string_view bytes);
+
+}  // namespace eng

@@ -1,0 +1,220 @@
+#include "engine/store.h"
+
+#include "engine/files.h"
+#include "engine/log.h"
+
+#include <array>
+#include <cassert>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace eng {
+
+namespace {
+
+constexpr std::string_view kHeader = "laptap-store 1\n";
+constexpr std::string_view kChecksumTag = "crc32 ";
+constexpr size_t kMaxKeyLength = 64;
+
+bool validKey(std::string_view key) {
+    if (key.empty() || key.size() > kMaxKeyLength) return false;
+    for (char c : key) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                  c == '.' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Strict decimal: what std::to_chars writes and nothing else (no '+', no
+// leading zeros, no spaces), within int range.
+std::optional<int> parseInt(std::string_view s) {
+    std::string_view digits = s.substr(!s.empty() && s[0] == '-' ? 1 : 0);
+    if (digits.empty() || (digits[0] == '0' && digits.size() > 1) || s == "-0") return std::nullopt;
+    int v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+std::string hex8(uint32_t v) {
+    char buf[9];
+    std::snprintf(buf, sizeof buf, "%08x", v);
+    return buf;
+}
+
+// Reads the file format of store.h; on any fault returns false and says what.
+bool parseStore(std::string_view text, std::map<std::string, int, std::less<>>& out, std::string& fault) {
+    if (text.substr(0, kHeader.size()) != kHeader) {
+        fault = text.empty() ? "the file is empty" : "the first line is not \"laptap-store 1\"";
+        return false;
+    }
+    if (text.back() != '\n') {
+        fault = "the last line is cut off";
+        return false;
+    }
+    size_t lastStart = text.rfind('\n', text.size() - 2) + 1;
+    std::string_view last = text.substr(lastStart, text.size() - 1 - lastStart);
+    if (lastStart < kHeader.size() || last.substr(0, kChecksumTag.size()) != kChecksumTag ||
+        last.size() != kChecksumTag.size() + 8) {
+        fault = "the checksum line is missing";
+        return false;
+    }
+    if (hex8(crc32(text.substr(0, lastStart))) != last.substr(kChecksumTag.size())) {
+        fault = "the checksum does not match";
+        return false;
+    }
+    std::map<std::string, int, std::less<>> values;
+    size_t pos = kHeader.size();
+    while (pos < lastStart) {
+        size_t nl = text.find('\n', pos);
+        std::string_view line = text.substr(pos, nl - pos);
+        pos = nl + 1;
+        size_t space = line.find(' ');
+        std::string_view key = line.substr(0, space);
+        std::optional<int> value;
+        if (space != std::string_view::npos) value = parseInt(line.substr(space + 1));
+        if (!validKey(key) || !value) {
+            fault = "a line is not \"KEY VALUE\"";
+            return false;
+        }
+        if (!values.emplace(std::string(key), *value).second) {
+            fault = "a key appears twice";
+            return false;
+        }
+    }
+    out = std::move(values);
+    return true;
+}
+
+std::string formatStore(const std::map<std::string, int, std::less<>>& values) {
+    std::string text(kHeader);
+    for (const auto& [key, value] : values) {
+        text += key;
+        text += ' ';
+        text += std::to_string(value);
+        text += '\n';
+    }
+    uint32_t sum = crc32(text);
+    text += kChecksumTag;
+    text += hex8(sum);
+    text += '\n';
+    return text;
+}
+
+// Moves a bad store file out of the way without replacing anything already
+// kept aside. Returns the new name, or "" if it could not be moved.
+std::string keepAside(const std::string& path, std::string& why) {
+    for (int n = 1; n <= 100; ++n) {
+        std::string aside = path + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) {
+            why = std::strerror(errno);
+            return "";
+        }
+        // The file system cannot rename without replacing: a hard link cannot
+        // replace either.
+        if (::link(path.c_str(), aside.c_str()) == 0) {
+            if (::unlink(path.c_str()) == 0) return aside;
+            why = std::strerror(errno);
+            return "";
+        }
+        if (errno == EEXIST) continue;
+        why = std::strerror(errno);
+        return "";
+    }
+    why = "too many damaged copies kept already";
+    return "";
+}
+
+}  // namespace
+
+uint32_t crc32(std::string_view bytes) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+Store::Store(StoreDesc desc) : path_(std::move(desc.path)) {}
+
+const std::string& Store::path() {
+    if (path_.empty()) path_ = writableDir() + "store.txt";
+    return path_;
+}
+
+void Store::load() {
+    if (loaded_) return;
+    loaded_ = true;
+    std::string error;
+    std::optional<std::string> text = readWholeFile(path(), &error);
+    if (!text && error.empty()) return;  // first launch: no store yet
+    std::string fault;
+    if (text && parseStore(*text, values_, fault)) return;
+    if (!text) fault = "it cannot be read: " + error;
+    values_.clear();
+    std::string why;
+    std::string aside = keepAside(path_, why);
+    if (!aside.empty()) {
+        logWarning("STORE: %s is damaged (%s); starting from defaults, the file is kept as %s", path_.c_str(),
+                   fault.c_str(), aside.c_str());
+    } else {
+        logWarning("STORE: %s is damaged (%s); starting from defaults, and it could not be kept aside (%s) so "
+                   "the next save replaces it",
+                   path_.c_str(), fault.c_str(), why.c_str());
+    }
+}
+
+int Store::get(std::string_view key, int fallback) {
+    load();
+    auto it = values_.find(key);
+    return it == values_.end() ? fallback : it->second;
+}
+
+void Store::set(std::string_view key, int value) {
+    assert(validKey(key) && "store keys are 1-64 characters of [A-Za-z0-9_.-]");
+    if (!validKey(key)) return;
+    load();
+    trace::event("store_write", {{"key", key}, {"value", value}});
+    auto it = values_.find(key);
+    if (it == values_.end()) {
+        values_.emplace(std::string(key), value);
+        dirty_ = true;
+    } else if (it->second != value) {
+        it->second = value;
+        dirty_ = true;
+    }
+}
+
+bool Store::flush() {
+    load();
+    bool ok = true;
+    if (dirty_) {
+        ok = writeFileDurably(path(), formatStore(values_));
+        if (ok) dirty_ = false;
+    }
+    trace::event("store_flush", {{"ok", ok}});
+    return ok;
+}
+
+Store& store() {
+    static Store gameStore;
+    return gameStore;
+}
+
+}  // namespace eng
