@@ -157,6 +157,15 @@ void fill(Image& img, const Sdf& shape, const Paint& paint, float softness) {
 
 void fill(Image& img, const Sdf& shape, Rgba c, float softness) { fill(img, shape, solid(c), softness); }
 
+Sdf outlineBand(const Sdf& shape, float width) { return subtract(offset(shape, width), offset(shape, -0.5f)); }
+
+void drawBold(Image& img, const Sdf& shape, const Paint& paint, float outline, float shadowDy, float shadowSoft) {
+    if (shadowSoft > 0)
+        fill(img, offset(translate(shape, 0, shadowDy), outline + shadowSoft * 0.5f), pal::shadow, shadowSoft);
+    if (outline > 0) fill(img, outlineBand(shape, outline), pal::ink);
+    fill(img, shape, paint);
+}
+
 void drawShape(Image& img, const Sdf& shape, const ShapeStyle& st) {
     if (st.shadowSoft > 0) {
         Sdf s = translate(offset(shape, st.outlineWidth), st.shadowDx, st.shadowDy);

@@ -76,6 +76,12 @@ struct ShapeStyle {
 };
 void drawShape(Image& img, const Sdf& shape, const ShapeStyle& style);
 
+// A band just outside the shape, overlapping it by half a pixel so an opaque
+// fill leaves no seam and a translucent one does not show the outline through.
+Sdf outlineBand(const Sdf& shape, float width);
+// The bold look in one call: soft shadow shifted down, ink outline, fill.
+void drawBold(Image& img, const Sdf& shape, const Paint& paint, float outline, float shadowDy, float shadowSoft);
+
 // A coverage mask (0..1 per pixel), used for text.
 struct Mask {
     int w = 0, h = 0;

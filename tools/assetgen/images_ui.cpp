@@ -11,16 +11,6 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// A band just outside the shape, overlapping it by half a pixel so an opaque
-// fill leaves no seam and a translucent one does not show the outline through.
-Sdf outlineBand(const Sdf& shape, float width) { return subtract(offset(shape, width), offset(shape, -0.5f)); }
-
-void drawBold(Image& img, const Sdf& shape, const Paint& paint, float outline, float shadowDy, float shadowSoft) {
-    if (shadowSoft > 0) fill(img, offset(translate(shape, 0, shadowDy), outline + shadowSoft * 0.5f), pal::shadow, shadowSoft);
-    if (outline > 0) fill(img, outlineBand(shape, outline), pal::ink);
-    fill(img, shape, paint);
-}
-
 }  // namespace
 
 Sdf iconShape(Icon icon, float cx, float cy, float s) {
