@@ -4,12 +4,14 @@
 #include "engine/draw_list.h"
 #include "engine/gfx.h"
 #include "engine/log.h"
+#include "engine/menu.h"
 #include "engine/node.h"
 #include "engine/nodes.h"
 #include "engine/physics.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <typeinfo>
 
 namespace eng {
@@ -106,23 +108,65 @@ void forEachInputLayer(Scene* scene, F&& f) {
 
 void Director::touchesBegan(const std::vector<Touch>& t) {
     auto keep = running_;
+    std::vector<Touch> rest;
+    for (const Touch& touch : t) {
+        // Buttons first: a touch that presses one stays with its menu.
+        Menu* taker = nullptr;
+        auto menus = Menu::active();
+        for (auto it = menus.rbegin(); it != menus.rend() && !taker; ++it)
+            if ((*it)->touchBegan(touch.location)) taker = *it;
+        if (taker) {
+            menuTouches_[touch.id] = taker;
+        } else {
+            rest.push_back(touch);
+        }
+    }
+    if (rest.empty()) return;
     forEachInputLayer(keep.get(), [&](Layer* l) {
-        if (l->isTouchEnabled()) l->onTouchesBegan(t);
+        if (l->isTouchEnabled()) l->onTouchesBegan(rest);
     });
 }
 
+namespace {
+template <class MenuFn, class LayerFn>
+void route(const std::vector<Touch>& t, std::map<int, Menu*>& menuTouches, bool ending, MenuFn menuFn,
+           LayerFn layerFn) {
+    std::vector<Touch> rest;
+    for (const Touch& touch : t) {
+        auto it = menuTouches.find(touch.id);
+        if (it == menuTouches.end()) {
+            rest.push_back(touch);
+            continue;
+        }
+        Menu* m = it->second;
+        if (ending) menuTouches.erase(it);
+        auto menus = Menu::active();
+        if (std::find(menus.begin(), menus.end(), m) != menus.end()) menuFn(m, touch);
+    }
+    if (!rest.empty()) layerFn(rest);
+}
+}  // namespace
+
 void Director::touchesMoved(const std::vector<Touch>& t) {
     auto keep = running_;
-    forEachInputLayer(keep.get(), [&](Layer* l) {
-        if (l->isTouchEnabled()) l->onTouchesMoved(t);
-    });
+    route(
+        t, menuTouches_, false, [](Menu* m, const Touch& touch) { m->touchMoved(touch.location); },
+        [&](const std::vector<Touch>& rest) {
+            forEachInputLayer(keep.get(), [&](Layer* l) {
+                if (l->isTouchEnabled()) l->onTouchesMoved(rest);
+            });
+        });
 }
 
 void Director::touchesEnded(const std::vector<Touch>& t) {
     auto keep = running_;
-    forEachInputLayer(keep.get(), [&](Layer* l) {
-        if (l->isTouchEnabled()) l->onTouchesEnded(t);
-    });
+    route(
+        t, menuTouches_, true, [](Menu* m, const Touch& touch) { m->touchEnded(touch.location); },
+        [&](const std::vector<Touch>& rest) {
+            forEachInputLayer(keep.get(), [&](Layer* l) {
+                if (l->isTouchEnabled()) l->onTouchesEnded(rest);
+            });
+        });
 }
 
 void Director::keyReleased(Key k) {

@@ -10,6 +10,7 @@
 #include "engine/input.h"
 #include "engine/math.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ class Node;
 class Scene;
 class Action;
 class DrawList;
+class Menu;
 
 class Director {
 public:
@@ -120,6 +122,7 @@ private:
     };
     std::vector<Running> actions_;
     bool stepping_ = false;
+    std::map<int, Menu*> menuTouches_;  // touches that pressed a button
 };
 
 }  // namespace eng

@@ -18,7 +18,7 @@ public:
     JsonWriter& value(const char* s) { return value(std::string_view(s ? s : "")); }
     JsonWriter& value(double d);
     JsonWriter& value(float f) { return value(double(f)); }
-    JsonWriter& value(int i) { return value(long long(i)); }
+    JsonWriter& value(int i) { return value(static_cast<long long>(i)); }
     JsonWriter& value(long long i);
     JsonWriter& value(bool b);
     JsonWriter& null();

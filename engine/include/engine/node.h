@@ -142,9 +142,11 @@ public:
     virtual Camera* asCamera() { return nullptr; }
     virtual bool isLayer() const { return false; }
 
+    // Puts children in draw order (local z, then order of adding).
+    void sortChildrenIfNeeded();
+
 protected:
     void dirty() { transformDirty_ = true; }
-    void sortChildrenIfNeeded();
 
 private:
     friend class DrawList;
