@@ -1,4 +1,194 @@
+// Particle emitters of the race, the garage title and the snow circuit, each
+// with its own small texture.
 #include "images_parts.h"
+
+#include "engine/plist.h"
+
+#include <cmath>
+
 namespace gen {
-void makeParticles(ImageSet&) {}
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+// A soft puff: radial falloff broken up by a few lumps so it does not read as a disc.
+Image smokePuff() {
+    Image img(64, 64);
+    Rng rng(0x5A0CEull);
+    float lx[6], ly[6], lr[6];
+    for (int i = 0; i < 6; ++i) {
+        float a = rng.range(0, 2 * kPi), d = rng.range(4, 12);
+        lx[i] = 32 + d * std::cos(a);
+        ly[i] = 32 + d * std::sin(a);
+        lr[i] = rng.range(10, 16);
+    }
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            float fx = x + 0.5f, fy = y + 0.5f, v = 0;
+            for (int i = 0; i < 6; ++i) {
+                float d = std::hypot(fx - lx[i], fy - ly[i]) / lr[i];
+                v += std::exp(-d * d * 1.6f);
+            }
+            float edge = std::max(0.0f, 1 - std::hypot(fx - 32, fy - 32) / 31.0f);
+            float a = std::min(1.0f, v * 0.55f) * edge * edge * (3 - 2 * edge);
+            img.set(x, y, rgba(255, 255, 255, int(255 * a)));
+        }
+    return img;
 }
+
+// A hot dot with a halo: sparks and glowing debris.
+Image sparkDot() {
+    Image img(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            float d = std::hypot(x + 0.5f - 16, y + 0.5f - 16) / 16.0f;
+            float core = std::clamp((0.3f - d) / 0.08f, 0.0f, 1.0f);
+            float halo = std::exp(-d * d * 6) * (1 - std::min(1.0f, d));
+            img.set(x, y, rgba(255, 255, 255, int(255 * std::min(1.0f, core + halo * 0.8f))));
+        }
+    return img;
+}
+
+// Four-pointed twinkle.
+Image twinkle() {
+    Image img(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            float dx = std::fabs(x + 0.5f - 16) / 16.0f, dy = std::fabs(y + 0.5f - 16) / 16.0f;
+            float cross = std::max(std::exp(-dx * 26) * (1 - dy), std::exp(-dy * 26) * (1 - dx));
+            float glow = std::exp(-(dx * dx + dy * dy) * 14);
+            img.set(x, y, rgba(255, 255, 255, int(255 * std::min(1.0f, cross + glow))));
+        }
+    return img;
+}
+
+Image snowflake() {
+    Image img(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            float d = std::hypot(x + 0.5f - 16, y + 0.5f - 16) / 16.0f;
+            float a = std::clamp((0.62f - d) / 0.4f, 0.0f, 1.0f);
+            img.set(x, y, rgba(255, 255, 255, int(255 * a * a * (3 - 2 * a))));
+        }
+    return img;
+}
+
+eng::Color4f col(float r, float g, float b, float a) { return {r, g, b, a}; }
+
+}  // namespace
+
+void makeParticles(ImageSet& set) {
+    set.png("res/particleSmoke.png", smokePuff());
+    set.png("res/particleSpark.png", sparkDot());
+    set.png("res/particleStar.png", twinkle());
+    set.png("res/particleSnow.png", snowflake());
+
+    // Exhaust: grey puffs that swell and fade just behind the car, left where
+    // they were puffed out as the car drives on.
+    eng::ParticleDesc smoke;
+    smoke.textureFileName = "res/particleSmoke.png";
+    smoke.maxParticles = 60;
+    smoke.emissionRate = 40;
+    smoke.duration = -1;
+    smoke.lifespan = 0.7f;
+    smoke.lifespanVariance = 0.2f;
+    smoke.positionVarianceX = smoke.positionVarianceY = 4;
+    smoke.angle = 90;
+    smoke.angleVariance = 180;
+    smoke.speed = 22;
+    smoke.speedVariance = 10;
+    smoke.startSize = 16;
+    smoke.startSizeVariance = 5;
+    smoke.endSize = 44;
+    smoke.endSizeVariance = 10;
+    smoke.spin = 30;
+    smoke.spinVariance = 60;
+    smoke.startColor = col(0.5f, 0.5f, 0.54f, 0.5f);
+    smoke.startColorVariance = col(0.05f, 0.05f, 0.05f, 0.1f);
+    smoke.endColor = col(0.3f, 0.3f, 0.33f, 0);
+    smoke.blend = eng::ParticleBlend::Additive;
+    smoke.positionType = eng::ParticlePositionType::Free;
+    set.text("res/carSmoke.plist", eng::writeParticleDesc(smoke));
+
+    // Crash: one short burst of hot sparks and glowing bits, over in about a second.
+    eng::ParticleDesc crash;
+    crash.textureFileName = "res/particleSpark.png";
+    crash.maxParticles = 80;
+    crash.emissionRate = 400;
+    crash.duration = 0.15f;
+    crash.lifespan = 0.6f;
+    crash.lifespanVariance = 0.25f;
+    crash.positionVarianceX = crash.positionVarianceY = 6;
+    crash.angle = 90;
+    crash.angleVariance = 180;
+    crash.speed = 230;
+    crash.speedVariance = 120;
+    crash.gravityY = -220;
+    crash.startSize = 22;
+    crash.startSizeVariance = 10;
+    crash.endSize = 4;
+    crash.endSizeVariance = 2;
+    crash.spin = 0;
+    crash.spinVariance = 360;
+    crash.startColor = col(1, 0.82f, 0.3f, 1);
+    crash.startColorVariance = col(0, 0.18f, 0.3f, 0);
+    crash.endColor = col(0.9f, 0.25f, 0.05f, 0);
+    crash.blend = eng::ParticleBlend::Additive;
+    set.text("res/small.plist", eng::writeParticleDesc(crash));
+
+    // Garage title: twinkles along the top edge (the emitter stands at the
+    // top-left corner, so it spreads a full screen width each way).
+    eng::ParticleDesc stars;
+    stars.textureFileName = "res/particleStar.png";
+    stars.maxParticles = 140;
+    stars.emissionRate = 36;
+    stars.duration = -1;
+    stars.lifespan = 2.6f;
+    stars.lifespanVariance = 1.0f;
+    stars.positionVarianceX = 1136;
+    stars.positionVarianceY = 70;
+    stars.angle = 270;
+    stars.angleVariance = 30;
+    stars.speed = 22;
+    stars.speedVariance = 12;
+    stars.startSize = 8;
+    stars.startSizeVariance = 5;
+    stars.endSize = 22;
+    stars.endSizeVariance = 8;
+    stars.spin = 40;
+    stars.spinVariance = 80;
+    stars.startColor = col(1, 1, 0.85f, 1);
+    stars.startColorVariance = col(0, 0.1f, 0.15f, 0);
+    stars.endColor = col(1, 0.8f, 0.4f, 0);
+    stars.blend = eng::ParticleBlend::Additive;
+    set.text("res/stars.plist", eng::writeParticleDesc(stars));
+
+    // Snow over the whole snow circuit; flakes are spread over the screen
+    // from the first second, drift down and melt away.
+    eng::ParticleDesc snow;
+    snow.textureFileName = "res/particleSnow.png";
+    snow.maxParticles = 420;
+    snow.emissionRate = 70;
+    snow.duration = -1;
+    snow.lifespan = 5;
+    snow.lifespanVariance = 1.5f;
+    snow.positionVarianceX = 620;
+    snow.positionVarianceY = 360;
+    snow.angle = 265;
+    snow.angleVariance = 15;
+    snow.speed = 40;
+    snow.speedVariance = 16;
+    snow.startSize = 9;
+    snow.startSizeVariance = 4;
+    snow.endSize = 7;
+    snow.endSizeVariance = 3;
+    snow.spinVariance = 90;
+    snow.startColor = col(1, 1, 1, 0.9f);
+    snow.startColorVariance = col(0, 0, 0, 0.1f);
+    snow.endColor = col(0.9f, 0.95f, 1, 0);
+    snow.blend = eng::ParticleBlend::Additive;
+    set.text("res/particles_snow.plist", eng::writeParticleDesc(snow));
+}
+
+}  // namespace gen
