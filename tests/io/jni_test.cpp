@@ -28,14 +28,17 @@ std::string callText(const char* method) {
     std::string out = "<no method>";
     if (id) {
         auto s = static_cast<jstring>(gEnv->CallStaticObjectMethod(cls, id));
-        if (s) {
+        if (gEnv->ExceptionCheck()) {
+            gEnv->ExceptionClear();
+            out = "<exception>";
+        } else if (s) {
             const char* utf = gEnv->GetStringUTFChars(s, nullptr);
             out = utf;
             gEnv->ReleaseStringUTFChars(s, utf);
             gEnv->DeleteLocalRef(s);
         }
     }
-    gEnv->ExceptionClear();
+    if (!id) gEnv->ExceptionClear();
     gEnv->DeleteLocalRef(cls);
     return out;
 }
