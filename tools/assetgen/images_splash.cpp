@@ -146,7 +146,7 @@ std::vector<Image> explosionFrames(const Image& pixels, int fw, int fh) {
 }  // namespace
 
 void makeSplashImages(ImageSet& set) {
-    Image logo(int(600 * kLogoScale), int(380 * kLogoScale));
+    Image logo(int(std::lround(600 * kLogoScale)), int(std::lround(380 * kLogoScale)));
     drawLogo(logo, set.display(), kLogoScale);
     Image pixels = pixelate(logo);
     set.png("logonormal.png", logo);
