@@ -158,7 +158,7 @@ bool writeFileDurably(const std::string& path, std::string_view content) {
     return true;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path, std::string* error) {
+std::optional<std::string> readWholeFile(const std::string& path, std::string* error, size_t maxBytes) {
     auto fail = [&](int err) -> std::optional<std::string> {
         if (error) *error = err == ENOENT ? "" : errnoText(err);
         return std::nullopt;
@@ -176,6 +176,11 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string* e
             return fail(err);
         }
         if (n == 0) break;
+        if (size_t(n) > maxBytes - out.size()) {
+            ::close(fd);
+            if (error) *error = "larger than " + std::to_string(maxBytes) + " bytes";
+            return std::nullopt;
+        }
         out.append(buf, size_t(n));
     }
     ::close(fd);

@@ -21,6 +21,8 @@ namespace {
 constexpr std::string_view kHeader = "laptap-store 1\n";
 constexpr std::string_view kChecksumTag = "crc32 ";
 constexpr size_t kMaxKeyLength = 64;
+// Far beyond any real store; a bigger file is not ours and is not read whole.
+constexpr size_t kMaxFileBytes = 1 << 20;
 
 bool validKey(std::string_view key) {
     if (key.empty() || key.size() > kMaxKeyLength) return false;
@@ -162,7 +164,7 @@ void Store::load() {
     if (loaded_) return;
     loaded_ = true;
     std::string error;
-    std::optional<std::string> text = readWholeFile(path(), &error);
+    std::optional<std::string> text = readWholeFile(path(), &error, kMaxFileBytes);
     if (!text && error.empty()) return;  // first launch: no store yet
     std::string fault;
     if (text && parseStore(*text, values_, fault)) return;

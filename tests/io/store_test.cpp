@@ -81,6 +81,7 @@ TEST(Store, DamagedFileGivesDefaultsAndIsKeptAside) {
         {"empty", ""},
         {"another format", "Distance=12\n"},
         {"zero bytes from a lost write", std::string(40, '\0')},
+        {"far too big to be a store", std::string(3 << 20, '7')},
         {"a key twice",
          [] {
              std::string body = "laptap-store 1\nDistance 1\nDistance 2\n";

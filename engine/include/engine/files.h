@@ -8,6 +8,8 @@
 // Main thread only; nothing here locks. One game process per directory.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +37,9 @@ const std::string& writableDir();
 bool writeFileDurably(const std::string& path, std::string_view content);
 
 /// The whole content of the file at `path`, or nothing if it cannot be opened
-/// or read. `error` (if given) receives the reason, "" when the file is missing.
-std::optional<std::string> readWholeFile(const std::string& path, std::string* error = nullptr);
+/// or read or holds more than `maxBytes`. `error` (if given) receives the
+/// reason, "" when the file is missing.
+std::optional<std::string> readWholeFile(const std::string& path, std::string* error = nullptr,
+                                         size_t maxBytes = SIZE_MAX);
 
 }  // namespace eng

@@ -26,6 +26,7 @@ import java.util.regex.Pattern;
 final class Leaderboard {
     static final int SIZE = 10;
     static final String FILE_NAME = "leaderboard.txt";
+    private static final long MAX_FILE_BYTES = 1 << 20;
     private static final Pattern BOARD = Pattern.compile("[A-Za-z0-9_.-]{1,64}");
     private static final Pattern DATE = Pattern.compile("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d");
 
@@ -43,7 +44,12 @@ final class Leaderboard {
         Path path = file();
         List<String> lines;
         try {
-            lines = Files.readAllLines(path, StandardCharsets.UTF_8);
+            if (Files.size(path) > MAX_FILE_BYTES) {
+                NativeUtils.log(path + " is larger than " + MAX_FILE_BYTES + " bytes; not read, replaced at the next score");
+                return entries;
+            }
+            // Decoded leniently: a damaged byte spoils its line, not the file.
+            lines = List.of(new String(Files.readAllBytes(path), StandardCharsets.UTF_8).split("\n"));
         } catch (NoSuchFileException e) {
             return entries;
         } catch (IOException e) {
@@ -52,6 +58,7 @@ final class Leaderboard {
         }
         int bad = 0;
         for (String line : lines) {
+            if (line.isEmpty()) continue;
             String[] parts = line.split(" ");
             try {
                 if (parts.length != 3 || !BOARD.matcher(parts[0]).matches() || !DATE.matcher(parts[2]).matches()) {

@@ -82,8 +82,10 @@ public final class NativeUtilsTest {
     }
 
     private static void damagedLinesAreSkipped(Path file) throws IOException {
-        Files.writeString(file, "boardC 10 2024-05-01T10:00:00\n\u0000\u0000garbage\nboardC ten 2024-05-01T10:00:00\n"
-                + "boardC 8 2024-05-0\nboardC 9 2024-05-02T11:00:00\n");
+        byte[] notUtf8 = {(byte) 0xff, (byte) 0xfe, 'x', '\n'};
+        Files.writeString(file, "boardC 10 2024-05-01T10:00:00\n\u0000\u0000garbage\nboardC ten 2024-05-01T10:00:00\n");
+        Files.write(file, notUtf8, java.nio.file.StandardOpenOption.APPEND);
+        Files.writeString(file, "boardC 8 2024-05-0\nboardC 9 2024-05-02T11:00:00\n", java.nio.file.StandardOpenOption.APPEND);
         NativeUtils.submitScore("boardC", 9);
         check(scores(file, "boardC").equals(List.of(10L, 9L, 9L)), "good lines survive damaged ones: " + lines(file));
         List<String> c = lines(file);
