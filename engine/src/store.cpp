@@ -7,11 +7,10 @@
 #include <cassert>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
+#include <cstdio>  // also renameat2 and RENAME_NOREPLACE (glibc)
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
-#include <stdio.h>
 #include <unistd.h>
 
 namespace eng {
