@@ -19,7 +19,7 @@ using namespace snd;
 
 constexpr float kLoud = -14.0f;       // loudest 100 ms of an effect
 constexpr float kWavPeak = -1.5f;
-constexpr float kMp3Peak = -3.0f;
+constexpr float kMp3Peak = -3.5f;
 constexpr int kMp3Kbps = 128;
 
 // Phase accumulator for a sine whose frequency changes every sample.
@@ -491,7 +491,7 @@ void emit(AssetOut& out, const std::string& path, Wave w, float loudDb) {
     const bool mp3 = path.ends_with(".mp3");
     removeDc(w);
     level(w, loudDb, mp3 ? kMp3Peak : kWavPeak);
-    fadeEdges(w, 0.0005f, 0.002f);  // the level and DC filter must not reopen the edges
+    fadeEdges(w, 0.0005f, 0.002f);  // the DC filter must not reopen the edges
     out.write(path, mp3 ? encodeMp3(w, kMp3Kbps) : encodeWav(w));
 }
 

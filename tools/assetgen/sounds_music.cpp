@@ -315,7 +315,7 @@ void playDrums(Band& band, int bar) {
     for (int s = 0; s < 16; s += sixteenths ? 1 : 2) {
         const bool offbeat = s % 4 == 2;
         const bool open = sec == Section::A2 && offbeat;
-        band.hat(at(s), open ? 0.28f : (s % 2 == 0 ? (offbeat ? 0.34f : 0.22f) : 0.14f), open);
+        band.hat(at(s), open ? 0.2f : (s % 2 == 0 ? (offbeat ? 0.24f : 0.16f) : 0.1f), open);
     }
 }
 
@@ -390,14 +390,14 @@ Wave renderMusic() {
     playTune(band, kTuneBridge, 28, 0.4f);
 
     Bus mix(total, 0.0f);
-    for (size_t i = 0; i < total; ++i) mix[i] = 0.9f * drums[i] + 0.8f * bass[i] + 0.7f * chords[i];
+    for (size_t i = 0; i < total; ++i) mix[i] = 0.6f * drums[i] + 1.2f * bass[i] + 0.8f * chords[i];
     // Fold what rings past the last bar onto the first.
     for (size_t i = size_t(kLoop); i < total; ++i) {
         mix[i - size_t(kLoop)] += mix[i];
         lead[i - size_t(kLoop)] += lead[i];
     }
     loopEcho(lead, 3 * kStep, 0.32f, 0.35f);
-    for (long i = 0; i < kLoop; ++i) mix[size_t(i)] += lead[size_t(i)];
+    for (long i = 0; i < kLoop; ++i) mix[size_t(i)] += 1.1f * lead[size_t(i)];
     mix.resize(size_t(kLoop));
     loopHighPass(mix, 25.0f);
 

@@ -150,7 +150,13 @@ void level(Wave& w, float loudDb, float peakDb) {
         throw std::runtime_error("sound too peaky to level: would limit by " +
                                  std::to_string(int(gainToDb(peak / ceiling))) + " dB");
     }
-    softLimit(w, ceiling * 0.999f, ceiling * 0.6f);
+    // Limiting an uneven wave leaves a little offset; take it out without
+    // filtering, which could push the peaks back up.
+    softLimit(w, ceiling * 0.99f, ceiling * 0.6f);
+    double sum = 0;
+    for (float v : w.s) sum += v;
+    const float mean = float(sum / double(w.s.size()));
+    for (float& v : w.s) v -= mean;
 }
 
 namespace {
