@@ -1,0 +1,26 @@
+#include "GameApp.h"
+
+#include "engine/director.h"
+#include "race/Level1.h"
+
+void GameApp::initGLContextAttrs(eng::GLContextAttrs& attrs) {
+    attrs.red = 8;
+    attrs.green = 8;
+    attrs.blue = 8;
+    attrs.alpha = 8;
+    attrs.depth = 24;
+    attrs.stencil = 8;
+}
+
+bool GameApp::applicationDidFinishLaunching() {
+    eng::Director& director = eng::Director::get();
+    if (!eng::GLView::exists()) eng::GLView::create("My Game");
+    director.setAnimationInterval(1.0 / 60);
+    // Until the splash exists the game opens on the base race.
+    director.runWithScene(firstScreen_ ? firstScreen_() : Level1::createScene());
+    return true;
+}
+
+void GameApp::applicationDidEnterBackground() { eng::Director::get().stopAnimation(); }
+
+void GameApp::applicationWillEnterForeground() { eng::Director::get().startAnimation(); }

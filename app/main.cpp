@@ -1,0 +1,153 @@
+// The game's entry: command-line options, then the platform runs GameApp.
+// The plain binary calls laptap_main from main(); the Java host calls it
+// through its native method with the same arguments.
+#include "GameApp.h"
+#include "game_state.h"
+#include "screens.h"
+
+#include "engine/app.h"
+#include "engine/audio.h"
+#include "engine/files.h"
+#include "engine/random.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifndef LAPTAP_DEFAULT_ASSET_DIR
+#define LAPTAP_DEFAULT_ASSET_DIR "assets"
+#endif
+#ifndef LAPTAP_VERSION
+#define LAPTAP_VERSION "0.1.0"
+#endif
+
+namespace {
+
+const char* kUsage = R"(usage: laptap [options]
+  --headless            render offscreen (no display needed); never opens a sound device
+  --no-render           no window and no drawing (logic only)
+  --size WxH            window size in points (default 1136x640)
+  --data-dir DIR        where the store and unlock files live
+                        (default $XDG_DATA_HOME/laptap/ or ~/.local/share/laptap/)
+  --assets DIR          the asset root (default: the build's generated assets)
+  --start SCREEN        first screen: race1..race5, garage, tracks, splash, blank
+  --set NAME=VALUE      set a shared global before the first screen (repeatable)
+  --script FILE         scripted input and captures, one "FRAME command" a line
+  --frames N            stop after N frames
+  --trace FILE          JSON lines of what the run did
+  --seed N              seed of the game's random numbers
+  --stats               print frame timings, draw calls and peak memory at the end
+  --help, --version
+)";
+
+bool parseSize(const char* s, int& w, int& h) {
+    char x = 0;
+    char rest = 0;
+    return std::sscanf(s, "%d%c%d%c", &w, &x, &h, &rest) == 3 && (x == 'x' || x == 'X') && w >= 64 && h >= 64 &&
+           w <= 8192 && h <= 8192;
+}
+
+bool parseCount(const char* s, long long& out) {
+    char* end = nullptr;
+    out = std::strtoll(s, &end, 10);
+    return *s && *end == 0 && out >= 0;
+}
+
+}  // namespace
+
+extern "C" int laptap_main(int argc, char** argv) {
+    eng::RunOptions options;
+    options.assetRoot = LAPTAP_DEFAULT_ASSET_DIR;
+    std::string start, dataDir;
+    std::vector<std::pair<std::string, std::string>> sets;
+    long long seed = 1;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "laptap: %s needs %s\n", arg.c_str(), what);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("laptap %s\n", LAPTAP_VERSION);
+            return 0;
+        } else if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--no-render") {
+            options.noRender = true;
+        } else if (arg == "--size") {
+            const char* v = value("WxH");
+            if (!parseSize(v, options.width, options.height)) {
+                std::fprintf(stderr, "laptap: --size %s: expected WxH, e.g. 1136x640\n", v);
+                return 2;
+            }
+        } else if (arg == "--data-dir") {
+            dataDir = value("a folder");
+        } else if (arg == "--assets") {
+            options.assetRoot = value("a folder");
+        } else if (arg == "--start") {
+            start = value("a screen name");
+        } else if (arg == "--set") {
+            std::string kv = value("NAME=VALUE");
+            auto eq = kv.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                std::fprintf(stderr, "laptap: --set %s: expected NAME=VALUE\n", kv.c_str());
+                return 2;
+            }
+            sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+        } else if (arg == "--script") {
+            options.scriptFile = value("a file");
+        } else if (arg == "--frames") {
+            const char* v = value("a number");
+            if (!parseCount(v, options.frames)) {
+                std::fprintf(stderr, "laptap: --frames %s: expected a whole number\n", v);
+                return 2;
+            }
+        } else if (arg == "--trace") {
+            options.traceFile = value("a file");
+        } else if (arg == "--seed") {
+            const char* v = value("a number");
+            if (!parseCount(v, seed)) {
+                std::fprintf(stderr, "laptap: --seed %s: expected a whole number\n", v);
+                return 2;
+            }
+        } else if (arg == "--stats") {
+            options.stats = true;
+        } else {
+            std::fprintf(stderr, "laptap: unknown option %s (see --help)\n", arg.c_str());
+            return 2;
+        }
+    }
+
+    std::string error;
+    if (!start.empty() && !checkScreenName(start, error)) {
+        std::fprintf(stderr, "laptap: --start %s: %s\n", start.c_str(), error.c_str());
+        return 2;
+    }
+    for (auto& [name, v] : sets) {
+        if (!game_state::set(name, v, error)) {
+            std::fprintf(stderr, "laptap: --set %s=%s: %s\n", name.c_str(), v.c_str(), error.c_str());
+            return 2;
+        }
+    }
+    if (!dataDir.empty()) eng::setWritableDir(dataDir);
+    eng::seedRandom(uint64_t(seed));
+    options.writeGlobals = [](eng::JsonWriter& j) { game_state::write(j); };
+
+    eng::Audio::get().open(options.headless || options.noRender ? eng::Audio::Device::Dummy
+                                                                 : eng::Audio::Device::Default);
+    GameApp::ScreenFactory first;
+    if (!start.empty()) first = [start] { return createNamedScreen(start); };
+    GameApp app(first);
+    int rc = eng::runApplication(app, options);
+    eng::Audio::get().close();
+    return rc;
+}

@@ -1,0 +1,130 @@
+#include "engine/audio.h"
+
+#include "engine/director.h"
+#include "engine/log.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace eng {
+
+namespace {
+constexpr int kChannels = 32;
+int volume128(float v) { return int(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * MIX_MAX_VOLUME)); }
+}  // namespace
+
+Audio& Audio::get() {
+    static Audio a;
+    return a;
+}
+
+void Audio::open(Device device) {
+    if (open_ || device == Device::None) return;
+    if (device == Device::Dummy && !std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        logWarning("AUDIO: no audio device (%s); the game runs silent", SDL_GetError());
+        return;
+    }
+    Mix_Init(MIX_INIT_MP3);
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        logWarning("AUDIO: cannot open the audio device (%s); the game runs silent", Mix_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    Mix_AllocateChannels(kChannels);
+    open_ = true;
+}
+
+void Audio::close() {
+    if (!open_) return;
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    for (auto& [_, c] : chunks_)
+        if (c) Mix_FreeChunk(c);
+    chunks_.clear();
+    if (music_) Mix_FreeMusic(music_);
+    music_ = nullptr;
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    open_ = false;
+}
+
+Mix_Chunk* Audio::chunk(const std::string& file) {
+    auto it = chunks_.find(file);
+    if (it != chunks_.end()) return it->second;
+    std::string path = Director::get().assets().pathOf(file);
+    Mix_Chunk* c = Mix_LoadWAV(path.c_str());
+    if (!c) logWarning("SOUND: %s: %s", path.c_str(), Mix_GetError());
+    chunks_[file] = c;
+    return c;
+}
+
+unsigned Audio::playEffect(const std::string& file) {
+    unsigned handle = ++nextHandle_;
+    trace::event("effect_played", {{"file", file}, {"handle", int64_t(handle)}});
+    if (!open_) return handle;
+    Mix_Chunk* c = chunk(file);
+    if (!c) return handle;
+    int channel = Mix_PlayChannel(-1, c, 0);
+    if (channel < 0) return handle;
+    Mix_Volume(channel, volume128(effectsVolume_));
+    if (auto old = channelHandle_.find(channel); old != channelHandle_.end()) handleChannel_.erase(old->second);
+    channelHandle_[channel] = handle;
+    handleChannel_[handle] = channel;
+    return handle;
+}
+
+void Audio::stopEffect(unsigned handle) {
+    trace::event("effect_stopped", {{"handle", int64_t(handle)}});
+    auto it = handleChannel_.find(handle);
+    if (it == handleChannel_.end()) return;
+    int channel = it->second;
+    if (open_ && channelHandle_[channel] == handle) Mix_HaltChannel(channel);
+    handleChannel_.erase(it);
+    channelHandle_.erase(channel);
+}
+
+void Audio::stopAllEffects() {
+    trace::event("effects_stopped_all");
+    if (open_) Mix_HaltChannel(-1);
+    handleChannel_.clear();
+    channelHandle_.clear();
+}
+
+void Audio::playBackgroundMusic(const std::string& file, bool loop) {
+    trace::event("music_started", {{"file", file}, {"loop", loop}});
+    if (!open_) return;
+    if (file != musicFile_ || !music_) {
+        if (music_) {
+            Mix_HaltMusic();
+            Mix_FreeMusic(music_);
+        }
+        std::string path = Director::get().assets().pathOf(file);
+        music_ = Mix_LoadMUS(path.c_str());
+        musicFile_ = file;
+        if (!music_) {
+            logWarning("SOUND: %s: %s", path.c_str(), Mix_GetError());
+            return;
+        }
+    }
+    Mix_VolumeMusic(volume128(musicVolume_));
+    Mix_PlayMusic(music_, loop ? -1 : 1);
+}
+
+void Audio::setBackgroundMusicVolume(float v) {
+    musicVolume_ = v;
+    trace::event("music_volume", {{"value", v}});
+    if (open_) Mix_VolumeMusic(volume128(v));
+}
+
+void Audio::setEffectsVolume(float v) {
+    effectsVolume_ = v;
+    trace::event("effects_volume", {{"value", v}});
+    if (open_) Mix_Volume(-1, volume128(v));
+}
+
+}  // namespace eng

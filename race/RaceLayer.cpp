@@ -1,0 +1,346 @@
+#include "RaceLayer.h"
+
+#include "app/game_state.h"
+#include "app/screens.h"
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "services/ThirdPartyInterface.h"
+
+#include <cmath>
+#include <cstdio>
+
+using namespace eng;
+
+namespace {
+const Color3B kPanelColour{211, 111, 0};
+const char* kDisplayFont = "fonts/vantrifont.ttf";
+const char* kDotFont = "fonts/Dotmatrx.ttf";
+}  // namespace
+
+float RaceLayer::fieldOfView(Size win) {
+    float k = std::max(win.width / 1136.0f, win.height / 640.0f);
+    if (win.width == 2048) return k * 60 * 1.05f / 2;
+    if (win.width == 1024) return k * 60 * 1.05f;
+    return 60;
+}
+
+void RaceLayer::rescale(Node* node) {
+    if (!node || factorX == 0 || factorY == 0) return;
+    node->setScaleX(minVal / factorX);
+    node->setScaleY(minVal / factorY);
+}
+
+void RaceLayer::fitLayout(Vec2 layerPosition) {
+    Director& dir = Director::get();
+    Size px = dir.winSizeInPixels();
+    layoutSize = {1136, 640};
+    setScaleX(px.width / layoutSize.width);
+    setScaleY(px.height / layoutSize.height);
+    setAnchorPoint({0, 0});
+    factorX = scaleX();
+    factorY = scaleY();
+    minVal = factorX > factorY ? factorY : factorX;
+    setPosition(layerPosition);
+}
+
+Layer* RaceLayer::makePanelLayer() {
+    auto panel = Layer::create();
+    panel->setPosition(2000, 20000);
+    panel->setAnchorPoint({0, 0});
+    panel->setOverlay(true);
+    Layer* raw = panel.get();
+    addChild(panel, 10);
+    return raw;
+}
+
+Model* RaceLayer::addModel(const std::string& model, const std::string& texture, int z) {
+    auto m = Model::create(model, texture);
+    Model* raw = m.get();
+    addChild(m, z);
+    return raw;
+}
+
+Sprite* RaceLayer::addSprite(const std::string& file, int z) {
+    auto s = Sprite::create(file);
+    Sprite* raw = s.get();
+    addChild(s, z);
+    return raw;
+}
+
+void RaceLayer::fillPausePanel() {
+    Layer& p = *pauseLayer;
+    auto strip = Sprite::create("res/buttongBg.png");
+    strip->setPosition(568, 30);
+    strip->setScaleY(1.3f);
+    p.addChild(strip, 11);
+    auto backdrop = Sprite::create("res/black.png");
+    backdrop->setPosition(568, 320);
+    backdrop->setScale(20);
+    backdrop->setOpacity(200);
+    p.addChild(backdrop, 10);
+    auto bar = Sprite::create("res/blackbar.png");
+    bar->setPosition(368, 560);
+    bar->setScale(1.5f, 2);
+    bar->setOpacity(250);
+    p.addChild(bar, 11);
+    auto title = Label::createWithTTF("GAME PAUSED", kDisplayFont, 80);
+    title->setPosition(568, 565);
+    title->setColor(kPanelColour);
+    rescale(title.get());
+    p.addChild(title, 12);
+    auto home = Button::create("res/home.png", "res/home.png", [this] { homeCall(); });
+    home->setPosition(410, 60);
+    rescale(home.get());
+    auto resume = Button::create("res/resume.png", "res/resume.png", [this] { resumeCall(); });
+    resume->setPosition(540, 60);
+    rescale(resume.get());
+    auto menu = Menu::create({home, resume});
+    menu->setPosition(75, 0);
+    p.addChild(menu, 12);
+}
+
+void RaceLayer::fillResultPanel(const ResultPanelLayout& l) {
+    Layer& p = *resultLayer;
+    auto image = [&](const char* file, Vec2 pos, float sx, float sy, uint8_t opacity, int z) {
+        auto s = Sprite::create(file);
+        s->setPosition(pos);
+        s->setScale(sx, sy);
+        s->setOpacity(opacity);
+        p.addChild(s, z);
+    };
+    image("res/black.png", {568, 320}, l.backdropScale, l.backdropScale, 200, 10);
+    image("res/blackbar.png", l.titleBar, 1.5f, 2, 250, 11);
+    image("res/blackbar.png", l.scoreBar, 1.2f, 1.2f, 250, 11);
+    image("res/blackbar.png", l.highScoreBar, 1.2f, 1.2f, 250, 11);
+    image("res/buttongBg.png", l.buttonStrip, 1, l.buttonStripScaleY, 255, 11);
+    auto label = [&](const std::string& text, Vec2 pos, float size = 50) {
+        auto t = Label::createWithTTF(text, kDisplayFont, size);
+        t->setPosition(pos);
+        t->setColor(kPanelColour);
+        rescale(t.get());
+        Label* raw = t.get();
+        p.addChild(t, 12);
+        return raw;
+    };
+    label("GAME OVER", l.title, 80);
+    label("HIGH SCORE", l.highScoreCaption);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%i", highScore);
+    resultHighScoreLabel = label(buf, l.highScoreValue);
+    std::snprintf(buf, sizeof buf, "%i", score);
+    resultScoreLabel = label(buf, l.scoreValue);
+    label("SCORE", l.scoreCaption);
+    auto button = [&](const char* file, Vec2 pos, std::function<void()> fn) {
+        auto b = Button::create(file, file, std::move(fn));
+        b->setPosition(pos);
+        rescale(b.get());
+        return b;
+    };
+    auto menu = Menu::create({
+        button("res/home.png", {120, 70}, [this] { homeCall(); }),
+        button("res/play.png", {400, 70}, [this] { againCall(); }),
+        button("res/leaderboard.png", {250, 70}, [this] { leader(); }),
+        button("res/share.png", {550, 70}, [this] { shareCall(); }),
+        button("res/star.png", {680, 70}, [this] { rateCall(); }),
+    });
+    menu->setPosition(l.buttonGroup);
+    p.addChild(menu, 12);
+}
+
+void RaceLayer::makeCamera(Vec3 position) {
+    Size win = Director::get().winSize();
+    auto cam = Camera::createPerspective(fieldOfView(win), win.width / win.height, 1, 1000);
+    cam->setPosition3D(position);
+    cam->setRotation3D({10, 0, 0});
+    // The whole playfield: the layout, with room for the pedal hints and
+    // scenery that stand at its edges.
+    cam->setFraming({-110, -20, 1136 + 220, 640 + 40});
+    camera = cam.get();
+    addChild(cam);
+}
+
+void RaceLayer::makeCoinIcon(const RaceHudLayout& l) {
+    coinIcon = addSprite("res/coinBg.png", 3);
+    coinIcon->setPosition(l.coinIcon);
+    coinIcon->setFlippedX(true);
+    coinIcon->setScale(l.coinIconScale);
+}
+
+void RaceLayer::makeHud(const RaceHudLayout& l) {
+    auto counter = Label::createWithTTF("00", kDotFont, 60);
+    counter->setPosition(l.lapCounter);
+    counter->setColor({255, 0, 0});
+    lapCounter = counter.get();
+    addChild(counter, 2);
+    auto ghost = Label::createWithTTF("00", kDotFont, 60);
+    ghost->setPosition(l.lapCounter);
+    ghost->setColor({255, 0, 0});
+    ghost->setOpacity(50);
+    ghost->setSkewX(l.ghostSkewX);
+    ghostDigits = ghost.get();
+    addChild(ghost, 2);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%i", total);
+    auto coins = Label::createWithTTF(buf, kDisplayFont, 40);
+    coins->setPosition(l.coinLabel);
+    coins->setScale(l.coinLabelScale);
+    coinCountLabel = coins.get();
+    addChild(coins, 4);
+}
+
+void RaceLayer::makeOpponent(int index, const OpponentDesc& desc) {
+    Model* m = addModel(desc.model, "res/cartexture.jpg", 5);
+    m->setScale(desc.scale);
+    if (desc.anchorAtOrigin) m->setAnchorPoint({0, 0});
+    m->setPosition(desc.parking);
+    opponents[index] = m;
+}
+
+Size RaceLayer::attachBody(int index, const std::string& carrierModel, const Model& standsFor, const BodyDesc& body,
+                           bool anchorAtOrigin) {
+    Model* carrier = addModel(carrierModel, "res/cartexture.jpg", 3);
+    carrier->setVisible(false);
+    if (anchorAtOrigin) carrier->setAnchorPoint({0, 0});
+    carriers[index] = carrier;
+    Rect bb = standsFor.boundingBox();
+    BoxBodyDesc d;
+    d.size = {bb.width + body.extraWidth, bb.height + body.extraHeight};
+    d.offset = {bb.width / 2, 0};
+    d.material = body.material;
+    d.collision = body.collision;
+    d.contactTest = 1;
+    d.dynamic = body.dynamic;
+    d.gravity = false;
+    auto pb = PhysicsBody::createBox(d);
+    if (index > 0) opponentBodies[index - 1] = pb.get();
+    carrier->setPhysicsBody(pb);
+    return {bb.width, bb.height};
+}
+
+void RaceLayer::placeOnRing(Node* node, float angle, Vec2 centre, float rx, float ry) {
+    double rad = double(angle) * M_PI / 180.0;
+    node->setPosition(float(centre.x + rx * std::sin(rad)), float(centre.y + ry * std::cos(rad)));
+    node->setRotation3D({90, 0, angle - 90});
+}
+
+void RaceLayer::rotateCoin(Node* node) {
+    Vec3 r = node->rotation3D();
+    r.x += 2;
+    if (node->position3D().z > 31) r.x += 4;
+    node->setRotation3D(r);
+}
+
+void RaceLayer::playClick() { Audio::get().playEffect("res/little.wav"); }
+
+void RaceLayer::onEnter() {
+    Layer::onEnter();
+    if (!contactsWanted_ || contactListener_) return;
+    Node* root = this;
+    while (root->parent()) root = root->parent();
+    if (auto* scene = dynamic_cast<Scene*>(root); scene && scene->physicsWorld())
+        contactListener_ = scene->physicsWorld()->addContactListener(
+            [this](PhysicsContact& c) { return onContactBegin(c); });
+}
+
+void RaceLayer::onExit() {
+    if (contactListener_) {
+        Node* root = this;
+        while (root->parent()) root = root->parent();
+        if (auto* scene = dynamic_cast<Scene*>(root); scene && scene->physicsWorld())
+            scene->physicsWorld()->removeContactListener(contactListener_);
+        contactListener_ = 0;
+    }
+    Layer::onExit();
+}
+
+bool RaceLayer::onContactBegin(PhysicsContact&) { return true; }
+
+void RaceLayer::homeCall() {
+    Director& dir = Director::get();
+    if (dir.isPaused()) dir.resume();
+    playClick();
+    dir.replaceScene(createGarageScene());
+}
+
+void RaceLayer::resumeCall() {
+    pauseLayer->setPosition(5000, 5000);
+    runState = 0;
+    Director::get().resume();
+}
+
+void RaceLayer::againCall() {
+    playClick();
+    Director::get().replaceScene(newRace());
+}
+
+void RaceLayer::shareCall() {
+    playClick();
+    std::snprintf(sc, sizeof sc, "%i", score);
+    ThirdPartyInterface::sendTweet(sc);
+}
+
+void RaceLayer::rateCall() {
+    playClick();
+    ThirdPartyInterface::rate();
+}
+
+void RaceLayer::leader() {
+    playClick();
+    ThirdPartyInterface::showGameCenterInterface();
+}
+
+void RaceLayer::onKeyReleased(Key) {
+    if (const char* line = pauseLogLine()) logLine("%s", line);
+    Director& dir = Director::get();
+    switch (runState) {
+    case 0:
+        pauseLayer->setPosition(0, 10);
+        runState = 1;
+        dir.pause();
+        break;
+    case 1:
+        pauseLayer->setPosition(3000, 10000);
+        runState = 0;
+        dir.resume();
+        break;
+    case 2: dir.replaceScene(createGarageScene()); break;
+    default: break;
+    }
+}
+
+void RaceLayer::writeState(JsonWriter& j) const {
+    j.field("speed", speed);
+    j.field("runState", runState);
+    j.field("coinVelocity", coinVelocity);
+    j.field("trailOffset", trailOffset);
+    j.key("nodes").beginObject();
+    auto node = [&](const char* name, const Node* n) {
+        if (!n) return;
+        j.key(name).beginObject();
+        Vec3 p = n->position3D(), r = n->rotation3D();
+        j.key("position").beginArray().value(p.x).value(p.y).value(p.z).endArray();
+        j.key("rotation").beginArray().value(r.x).value(r.y).value(r.z).endArray();
+        j.field("visible", n->isVisible());
+        j.endObject();
+    };
+    node("playerCar", playerCar);
+    node("opponent1", opponents[0]);
+    node("opponent2", opponents[1]);
+    node("opponent3", opponents[2]);
+    node("opponent4", opponents[3]);
+    node("coin", coin);
+    node("camera", camera);
+    node("road", road);
+    node("finishLine", finishLine);
+    node("pauseLayer", pauseLayer);
+    node("resultLayer", resultLayer);
+    j.endObject();
+    if (camera) {
+        j.field("cameraFieldOfView", camera->fieldOfView());
+        j.field("cameraDepthUnit", camera->depthUnit());
+    }
+    j.field("lapCounter", lapCounter ? lapCounter->string() : "");
+    j.field("coinCount", coinCountLabel ? coinCountLabel->string() : "");
+}
