@@ -1,7 +1,7 @@
 #include "Level1.h"
 
 #include "app/game_state.h"
-#include "app/store_keys.h"
+#include "app/save_data.h"
 #include "car_table.h"
 #include "engine/actions.h"
 #include "engine/audio.h"
@@ -68,7 +68,7 @@ bool Level1::init() {
         audio.setBackgroundMusicVolume(0.3f);
     }
     // 5.
-    loadStoreKey("HIGHSCORE", highScore);
+    highScore = loadStoreKey("HIGHSCORE");
     ThirdPartyInterface::flurryLogEvent("Level 1");
     // 6. The pause panel; both panels filled.
     pauseLayer = makePanelLayer();
@@ -116,7 +116,7 @@ bool Level1::init() {
     // 12. The camera.
     makeCamera(Vec3(kCircuitPosition, 0) + kCameraOffset);
     // 13.
-    loadStoreKey("Distance", total);
+    total = loadStoreKey("Distance");
     // 14. Pedal hints.
     pedalImages[0] = addSprite("res/brake.png", 4);
     pedalImages[0]->setPosition(0, 100);

@@ -1,0 +1,107 @@
+#include "run_game.h"
+
+#include "engine/assets.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace testing_game {
+
+namespace fs = std::filesystem;
+
+std::string freshDir(const std::string& tag) {
+    static std::atomic<int> counter{0};
+    fs::path p = fs::temp_directory_path() /
+                 ("laptap-test-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p.string();
+}
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string shellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+}  // namespace
+
+std::vector<nlohmann::json> Run::trace() const {
+    std::vector<nlohmann::json> events;
+    std::istringstream in(readFile(path("trace.jsonl")));
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) events.push_back(nlohmann::json::parse(line));
+    return events;
+}
+
+nlohmann::json Run::state(const std::string& file) const {
+    std::string text = readFile(path(file));
+    if (text.empty()) return nlohmann::json();
+    return nlohmann::json::parse(text);
+}
+
+Run runGame(const std::vector<std::string>& args, const std::string& script, std::string dir) {
+    Run run;
+    if (dir.empty()) dir = freshDir("run");
+    run.dir = dir;
+    std::string cmd = shellQuote(LAPTAP_BIN);
+    bool hasData = false;
+    for (auto& a : args) {
+        cmd += " " + shellQuote(a);
+        if (a == "--data-dir") hasData = true;
+    }
+    if (!hasData) cmd += " --data-dir " + shellQuote(dir + "/data");
+    if (!script.empty()) {
+        std::string text = script;
+        for (size_t at; (at = text.find("@/")) != std::string::npos;) text.replace(at, 2, dir + "/");
+        std::ofstream(dir + "/script.txt") << text;
+        cmd += " --script " + shellQuote(dir + "/script.txt");
+    }
+    cmd += " --trace " + shellQuote(dir + "/trace.jsonl");
+    cmd += " >" + shellQuote(dir + "/stdout.txt") + " 2>" + shellQuote(dir + "/stderr.txt");
+    int status = std::system(cmd.c_str());
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = readFile(dir + "/stdout.txt");
+    run.err = readFile(dir + "/stderr.txt");
+    return run;
+}
+
+Pixel Png::at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {-1, -1, -1};
+    const unsigned char* p = &rgba[(size_t(y) * width + x) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+Png readPng(const std::string& path) {
+    Png png;
+    std::string bytes = readFile(path);
+    eng::ImageRgba img;
+    std::string error;
+    if (!eng::Assets::decodeImage(std::vector<uint8_t>(bytes.begin(), bytes.end()), img, error)) return png;
+    png.width = img.width;
+    png.height = img.height;
+    png.rgba = std::move(img.pixels);
+    return png;
+}
+
+}  // namespace testing_game

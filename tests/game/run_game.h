@@ -1,0 +1,41 @@
+// Runs the game binary the way a player or a test script would, in a fresh
+// data folder, and reads back what it wrote.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace testing_game {
+
+struct Run {
+    int exitCode = -1;
+    std::string out;   // stdout
+    std::string err;   // stderr
+    std::string dir;   // the run's folder: data/, script.txt, trace.jsonl, captures
+    std::vector<nlohmann::json> trace() const;  // trace.jsonl, one object a line
+    nlohmann::json state(const std::string& file) const;  // a state dump in dir
+    std::string path(const std::string& file) const { return dir + "/" + file; }
+};
+
+// A new empty folder under the system temp folder.
+std::string freshDir(const std::string& tag);
+
+// Runs LAPTAP_BIN with `args`, plus a script (if not empty) written to
+// dir/script.txt, a trace to dir/trace.jsonl and --data-dir dir/data unless
+// `dir` is given and already holds data. Paths in the script may use "@/"
+// for the run's folder.
+Run runGame(const std::vector<std::string>& args, const std::string& script = "", std::string dir = "");
+
+struct Pixel {
+    int r, g, b;
+};
+struct Png {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    Pixel at(int x, int y) const;
+};
+Png readPng(const std::string& path);
+
+}  // namespace testing_game
