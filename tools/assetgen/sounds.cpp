@@ -257,11 +257,13 @@ Wave crash() {
         const float t0 = 0.02f + 0.6f * u * u;
         const float hz = noise.range(3000.0f, 8500.0f), decay = noise.range(0.012f, 0.045f);
         const float amp = 0.22f * (1.0f - t0 / 0.75f) * noise.range(0.4f, 1.0f);
+        // The shard's second mode only while it stays well under Nyquist.
+        const float upper = hz * 2.76f < 0.45f * float(w.rate) ? 0.4f : 0.0f;
         const long start = w.at(t0);
         for (long i = 0; start + i < long(w.s.size()) && i < w.at(8 * decay); ++i) {
             const float t = float(i) / float(w.rate);
             const float e = adEnv(t, 0.0005f, decay);
-            w.s[size_t(start + i)] += amp * e * (std::sin(kTwoPi * hz * t) + 0.4f * std::sin(kTwoPi * hz * 2.76f * t));
+            w.s[size_t(start + i)] += amp * e * (std::sin(kTwoPi * hz * t) + upper * std::sin(kTwoPi * hz * 2.76f * t));
         }
     }
     // Loose bits rattling.
@@ -472,14 +474,15 @@ Wave studioSting() {
         }
         thump(w, s.t0, 140.0f, 50.0f, big ? 0.8f : 0.6f, 0.1f);
     }
-    // A crash cymbal on the last chord.
-    Svf hp;
+    // A crash cymbal on the last chord, kept under the guitar.
+    Svf hp, lp;
     hp.set(5000.0f, 0.7f, w.rate);
+    lp.set(12000.0f, 0.7f, w.rate);
     const long start = w.at(0.9f);
     for (long i = 0; start + i < long(w.s.size()); ++i) {
         const float t = float(i) / float(w.rate);
         hp.run(noise.white());
-        w.s[size_t(start + i)] += 0.3f * hp.high() * adEnv(t, 0.002f, 0.45f);
+        w.s[size_t(start + i)] += 0.14f * lp.run(hp.high()) * adEnv(t, 0.002f, 0.28f);
     }
     fadeEdges(w, 0.002f, 0.2f);
     return w;
