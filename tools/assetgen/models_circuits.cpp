@@ -256,8 +256,8 @@ void ringCircuit(AssetOut& out, const char* name, const Placement& pl, const Lan
         lo = glm::min(lo, l.centre - vec2(l.rx, l.ry));
         hi = glm::max(hi, l.centre + vec2(l.rx, l.ry));
     }
-    float margin = kHalfWidth + kKerb + 45;
-    if (withPlate) cb.slab(roundedRect(lo - margin, hi + margin, 110), plateTop, 40, PlateTop, Soil);
+    float margin = kHalfWidth + kKerb + 25;
+    if (withPlate) cb.slab(roundedRect(lo - margin, hi + margin, 90), plateTop, 40, PlateTop, Soil);
     for (const Lane& l : others) cb.road(l, surface - kLowerBy, {}, true);
     cb.road(player, surface, others, false);
     writeModel(out, name, cb.mb);
