@@ -9,6 +9,8 @@
 #include "engine/log.h"
 #include "services/ThirdPartyInterface.h"
 
+#include <cmath>
+
 using namespace eng;
 
 namespace {
@@ -17,6 +19,9 @@ namespace {
 constexpr Vec2 kLayerPosition{100, 0};
 constexpr Vec2 kCircuitPosition{568, 320};
 constexpr Vec3 kCameraOffset{100, -120, 400};
+constexpr Vec2 kPlayerRing{310, 320};
+constexpr Vec2 kOpponentRing{560, 310};
+constexpr float kRadius = 190;
 
 const RaceHudLayout kHud{};
 const ResultPanelLayout kResultPanel{};
@@ -171,4 +176,28 @@ bool Level1::init() {
     return true;
 }
 
-void Level1::update(float) {}
+void Level1::update(float) {
+    copyCarriers();
+    stepCoin(coin, coinVelocity, coinSound);
+    if (a >= 360) {
+        coinSound = 0;
+        a = 0;  // the overshoot is dropped
+        countLap();
+    }
+    // Every frame, running or parked; never wrapped.
+    b += 1.2;
+    c += 0.7;
+    d += 1;
+    e += 1.3;
+    stepSpeed(a, speedFactor, brakeFactor / 2);
+    activateOpponents();
+    const int* flags[4] = {&var1, &var2, &var3, &var4};
+    const float angles[4] = {b, c, d, e};
+    for (int k = 0; k < 4; ++k)
+        if (*flags[k] == 1) placeOnRing(opponents[k], angles[k], kOpponentRing, kRadius, kRadius);
+    float rz = playerCar->rotation3D().z;
+    double rad = double(a) * M_PI / 180.0;
+    playerCar->setPosition(float(kPlayerRing.x + kRadius * std::sin(rad)), float(kPlayerRing.y + kRadius * std::cos(rad)));
+    moveTrails(rz);
+    playerCar->setRotation3D({90, 0, a - 90});
+}

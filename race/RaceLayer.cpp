@@ -2,6 +2,7 @@
 
 #include "app/game_state.h"
 #include "app/screens.h"
+#include "engine/actions.h"
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/input.h"
@@ -230,6 +231,144 @@ void RaceLayer::rotateCoin(Node* node) {
     r.x += 2;
     if (node->position3D().z > 31) r.x += 4;
     node->setRotation3D(r);
+}
+
+int RaceLayer::screenHalf(const Touch& touch) {
+    float middle = Director::get().winSize().width / 2;
+    if (touch.location.x < middle) return -1;
+    if (touch.location.x > middle) return 1;
+    return 0;
+}
+
+void RaceLayer::onTouchesBegan(const std::vector<Touch>& touches) {
+    if (touches.empty() || gameOverValue) return;
+    int half = screenHalf(touches.front());
+    if (half < 0) {
+        slow = 1;
+        fast = 0;
+        spawnBrakes();
+        Audio::get().playEffect("res/brakesShort.mp3");
+    } else if (half > 0) {
+        spawnAcc();
+        fast = 1;
+        smoke->setVisible(true);
+        if (const char* sound = throttleSound()) Audio::get().playEffect(sound);
+        slow = 0;
+    }
+}
+
+void RaceLayer::onTouchesMoved(const std::vector<Touch>&) {}
+
+void RaceLayer::onTouchesEnded(const std::vector<Touch>& touches) {
+    if (touches.empty() || gameOverValue) return;
+    int half = screenHalf(touches.front());
+    if (half < 0) {
+        slow = 0;
+        for (auto& t : brakeStreaks) t->following = false;
+        brakeStreaks.clear();
+    } else if (half > 0) {
+        fast = 0;
+        for (auto& t : accStreaks) t->following = false;
+        smoke->setVisible(false);
+        accStreaks.clear();
+    }
+}
+
+namespace {
+Vec2 behind(const Node& car, float rz, float distance) {
+    double r = double(rz) * M_PI / 180.0;
+    return car.position() + Vec2(float(distance * std::sin(r)), float(distance * std::cos(r)));
+}
+}  // namespace
+
+void RaceLayer::spawnBrakes() {
+    auto trail = MotionStrakBrakes::create();
+    addChild(trail, -3);
+    trail->following = true;
+    brakeStreaks.push_back(trail);
+    trail->streak->setPosition(behind(*playerCar, playerCar->rotation3D().z, 50));
+    trail->runAction(sequence({delay(0.5f), callFuncN([this](Node* n) { removeStreak(n); })}));
+}
+
+void RaceLayer::spawnAcc() {
+    auto trail = MotionStreakAcc::create();
+    addChild(trail, -3);
+    trail->following = true;
+    accStreaks.push_back(trail);
+    trail->streak->setPosition(behind(*playerCar, playerCar->rotation3D().z, 50));
+}
+
+void RaceLayer::removeStreak(Node* node) {
+    if (auto* trail = dynamic_cast<MotionStrakBrakes*>(node)) trail->following = false;
+}
+
+void RaceLayer::moveTrails(float rz) {
+    for (auto& t : brakeStreaks)
+        if (t->following) t->streak->setPosition(behind(*playerCar, rz, float(trailOffset)));
+    for (auto& t : accStreaks)
+        if (t->following) t->streak->setPosition(behind(*playerCar, rz, 5));
+    smoke->setPosition(behind(*playerCar, rz, float(trailOffset)));
+}
+
+void RaceLayer::copyCarriers() {
+    Node* cars[5] = {playerCar, opponents[0], opponents[1], opponents[2], opponents[3]};
+    for (int i = 0; i < 5; ++i) {
+        if (!cars[i] || !carriers[i]) continue;
+        carriers[i]->setPosition3D(cars[i]->position3D());
+        carriers[i]->setRotation3D(cars[i]->rotation3D());
+    }
+}
+
+void RaceLayer::stepCoin(Model* coinModel, float& velocity, int& chimed) {
+    Vec3 p = coinModel->position3D();
+    p.z += velocity;
+    velocity -= 0.2f;
+    if (p.z < 30) p.z = 30;
+    coinModel->setPosition3D(p);
+    Vec2 gap = playerCar->position() - Vec2(p.x, p.y);
+    if (std::sqrt(gap.x * gap.x + gap.y * gap.y) < 50) {
+        if (chimed == 0) {
+            Audio::get().playEffect("res/Collect.wav");
+            chimed = 1;
+        }
+        velocity = 3;
+    }
+}
+
+void RaceLayer::countLap() {
+    total += 1;
+    score += 1;
+    std::snprintf(ch, sizeof ch, "%02d", score);
+    lapCounter->setString(ch);
+    std::snprintf(ca, sizeof ca, "%i", total);
+    coinCountLabel->setString(ca);
+}
+
+void RaceLayer::activateOpponents() {
+    if (score > 0) var1 = 1;
+    if (score > 0 && score % 6 == 0) var2 = 1;
+    if (score > 0 && score % 11 == 0) var3 = 1;
+    if (score > 0 && score % 23 == 0) var4 = 1;
+}
+
+void RaceLayer::stepSpeed(float& angle, float rise, float coastDown) {
+    // The comparisons with 1.3 are made in double precision on purpose: the
+    // float nearest 1.3 is below it, so at rest the speed keeps cycling just
+    // above the cruising speed instead of settling on it.
+    constexpr double kCruise = 1.3;
+    if (fast == 1) {
+        if (speed < speedLimit) speed += rise;
+        else speed = speedLimit;
+    } else if (slow == 1) {
+        if (speed > brakeLimit) speed -= brakeFactor;
+        else speed = brakeLimit;
+    } else if (speed == kCruise) {
+    } else if (speed < kCruise) {
+        speed += brakeFactor;
+    } else {
+        speed -= coastDown;
+    }
+    angle += speed;
 }
 
 void RaceLayer::playClick() { Audio::get().playEffect("res/little.wav"); }

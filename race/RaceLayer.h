@@ -8,6 +8,7 @@
 #include "engine/nodes.h"
 #include "engine/particles.h"
 #include "engine/physics.h"
+#include "MotionStreaks.h"
 
 #include <memory>
 #include <string>
@@ -53,6 +54,9 @@ public:
     float speed = 0;                 // degrees per frame
     eng::Model* playerCar = nullptr;
     int trailOffset = 20;            // layout units behind the car
+    // Trails that may still follow the car; the lists hold extra references.
+    std::vector<std::shared_ptr<MotionStrakBrakes>> brakeStreaks;
+    std::vector<std::shared_ptr<MotionStreakAcc>> accStreaks;
     eng::Model* road = nullptr;
     eng::Sprite* pedalImages[2] = {};
     eng::Model* opponents[4] = {};
@@ -85,6 +89,19 @@ public:
     // The coin's spin, run three times a frame: 2 degrees about x, 4 more in the air.
     void rotateCoin(eng::Node* node);
 
+    // Trails behind the car, and the end of a brake mark's 0.5 s of following.
+    void spawnBrakes();
+    void spawnAcc();
+    void removeStreak(eng::Node* node);
+    // Moves the following trails and the smoke behind the car: `rz` is the car's
+    // 2D angle from the previous frame, so (sin rz, cos rz) points backwards.
+    void moveTrails(float rz);
+
+    // The screen halves: the first touch of each set counts.
+    void onTouchesBegan(const std::vector<eng::Touch>& touches) override;
+    void onTouchesMoved(const std::vector<eng::Touch>& touches) override;
+    void onTouchesEnded(const std::vector<eng::Touch>& touches) override;
+
     // Panel buttons.
     void homeCall();
     void resumeCall();
@@ -105,6 +122,10 @@ public:
 protected:
     // A new race of the same circuit.
     virtual std::shared_ptr<eng::Scene> newRace() const = 0;
+    // Which half of the window a touch is on: -1 left, 1 right, 0 the middle line.
+    static int screenHalf(const eng::Touch& touch);
+    // The sounds of the pedals (a circuit may have none for the throttle).
+    virtual const char* throttleSound() const { return "res/accSoundNew.mp3"; }
     // The line written when Back is released (none on some circuits).
     virtual const char* pauseLogLine() const { return nullptr; }
     // Contact-begin on the scene's physics world; true lets the bodies collide.
@@ -132,6 +153,16 @@ protected:
     eng::Size attachBody(int index, const std::string& carrierModel, const eng::Model& standsFor, const BodyDesc& body,
                          bool anchorAtOrigin);
     void listenForContacts() { contactsWanted_ = true; }
+    // Pieces of the per-frame step.
+    void copyCarriers();  // each car's placement onto its body carrier
+    // Bounce and pick-up of a coin; `chimed` is its once-a-lap sound flag.
+    void stepCoin(eng::Model* coinModel, float& velocity, int& chimed);
+    // One lap more: score and bank, and the HUD labels that show them.
+    void countLap();
+    void activateOpponents();  // switches opponents on by `score`
+    // Throttle, brake or drift back to the cruising speed, then on along the ring.
+    // `rise` is added under throttle, `coastDown` taken off above cruising speed.
+    void stepSpeed(float& angle, float rise, float coastDown);
     void placeOnRing(eng::Node* node, float angle, eng::Vec2 centre, float radiusX, float radiusY);
     void playClick();
 
