@@ -1,12 +1,14 @@
 #include "RaceLayer.h"
 
 #include "app/game_state.h"
+#include "app/save_data.h"
 #include "app/screens.h"
 #include "engine/actions.h"
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/random.h"
 #include "services/ThirdPartyInterface.h"
 
 #include <cmath>
@@ -394,7 +396,78 @@ void RaceLayer::onExit() {
     Layer::onExit();
 }
 
-bool RaceLayer::onContactBegin(PhysicsContact&) { return true; }
+bool RaceLayer::onContactBegin(PhysicsContact& contact) {
+    uint32_t ida = contact.a->collisionBitmask();
+    uint32_t idb = contact.b->collisionBitmask();
+    const int* flags[4] = {&var1, &var2, &var3, &var4};
+    for (int k = 1; k <= 4; ++k) {
+        bool pair = (ida == 1 && idb == uint32_t(k + 1)) || (idb == 1 && ida == uint32_t(k + 1));
+        if (pair && *flags[k - 1] == 1) crashWith(k);
+    }
+    return true;
+}
+
+void RaceLayer::crashWith(int k) {
+    // A second contact in the same step, or one after the crash began, must
+    // not start another crash sequence.
+    if (crashStarted_) return;
+    crashStarted_ = true;
+    Audio::get().playEffect("res/accident.wav");
+    Node* cars[2] = {playerCar, opponents[k - 1]};
+    for (int i = 0; i < 2; ++i) {
+        auto sparks = ParticleEmitter::create("res/small.plist");
+        sparks->setPosition3D(cars[i]->position3D());
+        crashEmitters[i] = sparks.get();
+        addChild(sparks, 5);
+    }
+    ShakeScreenFunc(10);
+}
+
+void RaceLayer::ShakeScreenFunc(float intensity) {
+    unscheduleUpdate();
+    Audio::get().playEffect("res/accident.wav");
+    float r1 = random01();
+    float r2 = random01();
+    float dx = r1 * intensity - intensity / 2;
+    float dy = r2 * intensity - intensity / 2;
+    Vec2 rest = road->position() + Vec2(-80, -120);
+    camera->runAction(sequence({
+        repeat(sequence({moveBy(0.03f, {dx, -dy}), moveBy(0.03f, {-dx, dy})}), 15),
+        moveTo(0.01f, rest),
+        callFunc([this] { collisionCall(); }),
+    }));
+}
+
+Vec2 RaceLayer::resultPanelPosition() const {
+    float width = Director::get().winSize().width;
+    if (width == 2048) return {-30, 10};
+    if (width == 1024) return {-160, 10};
+    return {-130, 10};
+}
+
+void RaceLayer::collisionCall() {
+    runState = 2;
+    totalRounds += 1;
+    if (totalRounds % 3 == 0) ThirdPartyInterface::showInterstitial();
+    gameOverValue = true;
+    std::snprintf(sco, sizeof sco, "%i", score);
+    resultScoreLabel->setString(sco);
+    if (highScore < score) highScore = score;
+    saveStoreKey("HIGHSCORE", highScore);
+    std::snprintf(high, sizeof high, "%i", highScore);
+    resultHighScoreLabel->setString(high);
+    ThirdPartyInterface::reportHighScore(highScore);
+    // From here the scene is drawn through the default camera.
+    if (camera) {
+        auto keep = camera->shared();
+        camera->removeFromParent();
+        keep->stopAllActions();
+        camera = nullptr;
+    }
+    setPositionX(gameOverLayerX());
+    saveStoreKey("Distance", total);
+    resultLayer->setPosition(resultPanelPosition());
+}
 
 void RaceLayer::homeCall() {
     Director& dir = Director::get();

@@ -102,6 +102,10 @@ public:
     void onTouchesMoved(const std::vector<eng::Touch>& touches) override;
     void onTouchesEnded(const std::vector<eng::Touch>& touches) override;
 
+    // The crash: shakes the camera, then ends the race in `collisionCall`.
+    void ShakeScreenFunc(float intensity);
+    void collisionCall();
+
     // Panel buttons.
     void homeCall();
     void resumeCall();
@@ -129,7 +133,13 @@ protected:
     // The line written when Back is released (none on some circuits).
     virtual const char* pauseLogLine() const { return nullptr; }
     // Contact-begin on the scene's physics world; true lets the bodies collide.
+    // A touch of the player and an active opponent starts the crash, once.
     virtual bool onContactBegin(eng::PhysicsContact& contact);
+    // The crash's sparks from both cars, then the shake.
+    void crashWith(int opponent);
+    // Where the result panel comes in, and the layer's x behind it.
+    virtual eng::Vec2 resultPanelPosition() const;
+    virtual float gameOverLayerX() const { return 300; }
 
     // --- set-up pieces ---
     void fitLayout(eng::Vec2 layerPosition);
@@ -167,6 +177,7 @@ protected:
     void playClick();
 
 private:
+    bool crashStarted_ = false;  // one crash, one game over per race
     int contactListener_ = 0;
     bool contactsWanted_ = false;
 };

@@ -12,17 +12,21 @@ namespace eng {
 void IntervalAction::start(Node* target) {
     Action::start(target);
     elapsed_ = 0;
+    leftover_ = 0;
     done_ = false;
 }
 
 void IntervalAction::step(float dt) {
     if (done_) return;
     elapsed_ += dt;
-    // Durations are whole frames in practice; the epsilon keeps 0.5 s at 30 frames.
-    float t = duration_ <= 0 ? 1.0f : float(std::min(1.0, elapsed_ / duration_ + 1e-6));
-    if (t >= 1.0f) t = 1.0f;
-    apply(t);
-    if (t >= 1.0f) done_ = true;
+    // The epsilon keeps a 0.5 s action at exactly 30 frames despite rounding.
+    if (elapsed_ >= duration_ - 1e-6) {
+        leftover_ = std::max(0.0, elapsed_ - duration_);
+        apply(1.0f);
+        done_ = true;
+        return;
+    }
+    apply(float(elapsed_ / duration_));
 }
 
 namespace {
@@ -165,12 +169,10 @@ public:
         IntervalAction::start(n);
         index_ = 0;
         startedIndex_ = size_t(-1);
-        carry_ = 0;
     }
     void step(float dt) override {
         if (done_) return;
-        double budget = dt + carry_;
-        carry_ = 0;
+        double budget = dt;
         while (index_ < actions_.size()) {
             Action* a = actions_[index_].get();
             if (startedIndex_ != index_) {
@@ -178,33 +180,23 @@ public:
                 startedIndex_ = index_;
             }
             auto* ia = dynamic_cast<IntervalAction*>(a);
-            if (!ia) {
+            if (!ia) {  // an instant action takes no time
                 a->step(0);
                 ++index_;
                 continue;
             }
-            double remaining = ia->duration() - ia->elapsedSeconds();
-            if (budget <= 1e-6 && remaining > 1e-6) break;
-            float use = float(std::min(budget, std::max(remaining, 0.0)));
-            ia->step(use);
+            double remaining = std::max(0.0, ia->duration() - ia->elapsedSeconds());
+            double use = std::min(budget, remaining);
+            ia->step(float(use));
             budget -= use;
             if (!ia->isDone()) break;
+            budget += ia->leftover();
             ++index_;
-            if (budget <= 1e-6) {
-                budget = 0;
-                // Zero-length actions that follow run in the same frame.
-                while (index_ < actions_.size()) {
-                    auto* next = dynamic_cast<IntervalAction*>(actions_[index_].get());
-                    if (next && next->duration() > 0) break;
-                    actions_[index_]->start(target_);
-                    startedIndex_ = index_;
-                    actions_[index_]->step(0);
-                    ++index_;
-                }
-                break;
-            }
         }
-        if (index_ >= actions_.size()) done_ = true;
+        if (index_ >= actions_.size()) {
+            done_ = true;
+            leftover_ = std::max(0.0, budget);
+        }
     }
     void apply(float) override {}
     std::shared_ptr<IntervalAction> cloneInterval() const override;
@@ -213,7 +205,6 @@ private:
     std::vector<std::shared_ptr<Action>> actions_;
     size_t index_ = 0;
     size_t startedIndex_ = size_t(-1);
-    double carry_ = 0;
 };
 
 class Repeat : public IntervalAction {
@@ -227,15 +218,18 @@ public:
     }
     void step(float dt) override {
         if (done_) return;
+        double budget = dt;
+        while (count_ < times_) {
+            inner_->step(float(budget));
+            if (!inner_->isDone()) return;
+            budget = inner_->leftover();
+            if (++count_ < times_) inner_->start(target_);
+            // A round that ended exactly on the frame leaves the next for the next frame.
+            if (budget <= 1e-7) break;
+        }
         if (count_ >= times_) {
             done_ = true;
-            return;
-        }
-        inner_->step(dt);
-        if (inner_->isDone()) {
-            ++count_;
-            if (count_ >= times_) done_ = true;
-            else inner_->start(target_);
+            leftover_ = budget;
         }
     }
     void apply(float) override {}
@@ -265,7 +259,11 @@ public:
             return;
         }
         inner_->step(dt);
-        if (inner_->isDone()) inner_->start(target_);
+        if (!inner_->isDone()) return;
+        auto* ia = dynamic_cast<IntervalAction*>(inner_.get());
+        double carry = ia ? ia->leftover() : 0;
+        inner_->start(target_);
+        if (carry > 1e-7) inner_->step(float(carry));
     }
     bool isDone() const override { return false; }
 

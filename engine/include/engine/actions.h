@@ -31,6 +31,8 @@ public:
     bool isDone() const override { return done_; }
     float duration() const { return duration_; }
     double elapsedSeconds() const { return elapsed_; }
+    // Time the last step ran past the end, for whoever runs this one next.
+    double leftover() const { return leftover_; }
     // Progress 0..1 (the eased value for an ease wrapper).
     virtual void apply(float t) = 0;
     virtual std::shared_ptr<IntervalAction> cloneInterval() const = 0;
@@ -38,6 +40,7 @@ public:
 protected:
     float duration_;
     double elapsed_ = 0;
+    double leftover_ = 0;
     bool done_ = false;
 };
 
