@@ -1,11 +1,9 @@
 #include "screens.h"
 
+#include "menus/CarMenu.h"
 #include "race/Level1.h"
 
-std::shared_ptr<eng::Scene> createGarageScene() {
-    // The garage is not built yet: its place is held by the base race.
-    return Level1::createScene();
-}
+std::shared_ptr<eng::Scene> createGarageScene() { return CarMenu::createScene(); }
 
 std::shared_ptr<eng::Scene> createRaceScene(int track) {
     switch (track) {
@@ -15,8 +13,8 @@ std::shared_ptr<eng::Scene> createRaceScene(int track) {
 }
 
 bool checkScreenName(const std::string& name, std::string& error) {
-    if (name == "blank" || name == "race1") return true;
-    static const char* later[] = {"race2", "race3", "race4", "race5", "garage", "tracks", "splash"};
+    if (name == "blank" || name == "race1" || name == "garage") return true;
+    static const char* later[] = {"race2", "race3", "race4", "race5", "tracks", "splash"};
     for (const char* k : later)
         if (name == k) {
             error = "the screen \"" + name + "\" does not exist yet";
@@ -33,5 +31,6 @@ std::shared_ptr<eng::Scene> createNamedScreen(const std::string& name) {
         return scene;
     }
     if (name == "race1") return createRaceScene(0);
+    if (name == "garage") return createGarageScene();
     return nullptr;
 }

@@ -14,6 +14,33 @@ bool visibleChain(const Node* n) {
         if (!n->isVisible()) return false;
     return true;
 }
+
+bool underOverlay(const Node* n) {
+    for (; n; n = n->parent())
+        if (n->isOverlay()) return true;
+    return false;
+}
+
+// True when `a` is drawn before `b`: overlays come last; otherwise the tree
+// order, where siblings go by local z and then by the order they were added.
+bool drawnBefore(Menu* a, Menu* b) {
+    bool oa = underOverlay(a), ob = underOverlay(b);
+    if (oa != ob) return ob;
+    std::vector<Node*> pa, pb;  // root first
+    for (Node* n = a; n; n = n->parent()) pa.insert(pa.begin(), n);
+    for (Node* n = b; n; n = n->parent()) pb.insert(pb.begin(), n);
+    size_t i = 0;
+    while (i < pa.size() && i < pb.size() && pa[i] == pb[i]) ++i;
+    if (i == 0) return false;  // different trees
+    if (i == pa.size() || i == pb.size()) return pa.size() < pb.size();  // an ancestor is drawn first
+    Node* parent = pa[i - 1];
+    parent->sortChildrenIfNeeded();
+    for (const auto& kid : parent->children()) {
+        if (kid.get() == pa[i]) return true;
+        if (kid.get() == pb[i]) return false;
+    }
+    return false;
+}
 }  // namespace
 
 Button::Button() { setAnchorPoint({0.5f, 0.5f}); }
@@ -107,7 +134,12 @@ void Menu::onExit() {
     Node::onExit();
 }
 
-const std::vector<Menu*>& Menu::active() { return gMenus; }
+const std::vector<Menu*>& Menu::active() {
+    // Back to front, so that the menu drawn over another takes its touches
+    // (a panel's button over a title button, say).
+    std::stable_sort(gMenus.begin(), gMenus.end(), drawnBefore);
+    return gMenus;
+}
 
 Button* Menu::buttonAt(Vec2 p) const {
     if (!visibleChain(this)) return nullptr;

@@ -66,6 +66,7 @@ public:
     bool touchBegan(Vec2 windowPoint);
     void touchMoved(Vec2 windowPoint);
     void touchEnded(Vec2 windowPoint);
+    // The running menus, back to front in draw order.
     static const std::vector<Menu*>& active();
 
 private:
