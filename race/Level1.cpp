@@ -119,7 +119,7 @@ bool Level1::init() {
     road->setPosition(kCircuitPosition);
     road->setPositionZ(-30);
     // 12. The camera.
-    makeCamera(Vec3(kCircuitPosition, 0) + kCameraOffset);
+    makeCamera(road->position3D() + kCameraOffset);
     // 13.
     total = loadStoreKey("Distance");
     // 14. Pedal hints.

@@ -552,6 +552,13 @@ void RaceLayer::writeState(JsonWriter& j) const {
     if (camera) {
         j.field("cameraFieldOfView", camera->fieldOfView());
         j.field("cameraDepthUnit", camera->depthUnit());
+        // Layout point -> clip space, as the renderer sees the race this frame.
+        Vec3 lp = position3D();
+        Mat4 vp = camera->viewProjection({lp.x, lp.y}, camera->aspect()) * glm::translate(Mat4(1.0f), lp);
+        j.key("cameraViewProjection").beginArray();
+        for (int col = 0; col < 4; ++col)
+            for (int row = 0; row < 4; ++row) j.value(vp[col][row]);
+        j.endArray();
     }
     j.field("lapCounter", lapCounter ? lapCounter->string() : "");
     j.field("coinCount", coinCountLabel ? coinCountLabel->string() : "");

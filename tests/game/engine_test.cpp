@@ -1,0 +1,298 @@
+// The engine's own rules: transforms, draw order, actions' timing, physics
+// masks, and what a bad asset does.
+#include "engine/actions.h"
+#include "engine/director.h"
+#include "engine/draw_list.h"
+#include "engine/log.h"
+#include "engine/nodes.h"
+#include "engine/physics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "run_game.h"
+
+using namespace eng;
+
+namespace {
+
+Vec3 apply(const Mat4& m, Vec3 v, float w = 1) { return Vec3(m * Vec4(v, w)); }
+
+void expectNear(Vec3 a, Vec3 b, float tol = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+}
+
+}  // namespace
+
+TEST(Transform, CarRotationFacesAlongTheRingAndStandsUp) {
+    // A car at angle theta turned to (90, 0, theta - 90): its front (+z) runs
+    // along the direction of travel (cos theta, -sin theta), its roof (+y) up.
+    for (float theta : {0.0f, 37.0f, 90.0f, 180.0f, 271.5f}) {
+        Mat4 r = rotationMatrix({90, 0, theta - 90});
+        float t = glm::radians(theta);
+        expectNear(apply(r, {0, 0, 1}, 0), {std::cos(t), -std::sin(t), 0});
+        expectNear(apply(r, {0, 1, 0}, 0), {0, 0, 1});
+    }
+}
+
+TEST(Transform, TwoDAngleIsClockwiseAndAnchorScaleSkewCompose) {
+    auto n = Node::create();
+    n->setContentSize({100, 50});
+    n->setAnchorPoint({0.5f, 0.5f});
+    n->setPosition(200, 100);
+    n->setRotation(90);  // clockwise: +x turns to -y
+    expectNear(apply(n->localTransform(), {100, 25, 0}), {200, 50, 0});
+    n->setRotation(0);
+    n->setScale(2, 3);
+    expectNear(apply(n->localTransform(), {0, 0, 0}), {100, 25, 0});
+    Rect bb = n->boundingBox();
+    EXPECT_FLOAT_EQ(bb.width, 200);
+    EXPECT_FLOAT_EQ(bb.height, 150);
+    n->setScale(1);
+    n->setAnchorPoint({0, 0});
+    n->setSkewX(45);
+    expectNear(apply(n->localTransform(), {0, 50, 0}), {250, 150, 0});
+    // A child's world transform runs through its parent's.
+    auto parent = Node::create();
+    parent->setPosition(10, 20);
+    parent->setScale(2);
+    auto child = Node::create();
+    child->setPosition(5, 5);
+    parent->addChild(child);
+    expectNear(apply(child->worldTransform(), {0, 0, 0}), {20, 30, 0});
+}
+
+namespace {
+
+// Records what the draw list asks of the GPU.
+class RecordingGfx : public Gfx {
+public:
+    std::vector<std::string> calls;
+    TextureId createTexture(const ImageRgba&, bool, const std::string&) override { return ++next; }
+    void updateTexture(TextureId, const ImageRgba&) override {}
+    void destroyTexture(TextureId) override {}
+    MeshId createMesh(const MeshData&, const std::string&) override { return ++next; }
+    void destroyMesh(MeshId) override {}
+    void beginFrame(int, int) override {}
+    void clearDepth() override { calls.push_back("clear"); }
+    void drawMesh(MeshId m, TextureId, const Mat4&, const Mat4&, Vec4) override {
+        calls.push_back("mesh" + std::to_string(m));
+    }
+    void drawFlat(TextureId t, Blend, bool depth, const Mat4&, const FlatVertex*, int, const uint16_t*,
+                  int indexCount) override {
+        calls.push_back(std::string(depth ? "flat" : "particles") + std::to_string(t) + "x" +
+                        std::to_string(indexCount / 6));
+    }
+    void endFrame() override {}
+    void finish() override {}
+    bool readPixels(ImageRgba&) override { return false; }
+    FrameStats frameStats() const override { return {}; }
+    bool isNull() const override { return false; }
+    uint32_t next = 100;
+};
+
+}  // namespace
+
+TEST(DrawOrder, GlobalOrderThenModelsThenFlatThenParticlesAndBatching) {
+    DrawList list;
+    list.addCamera(Mat4(1.0f));
+    Mat4 I(1.0f);
+    list.setGlobalZ(0);
+    list.addQuad(7, Blend::Alpha, I, 1, 1, 0, 0, 1, 1, Vec4(1));  // flat, tree order 1
+    list.addQuad(7, Blend::Alpha, I, 1, 1, 0, 0, 1, 1, Vec4(1));  // same texture: same batch
+    list.addModel(1, 0, I, Vec4(1));                              // drawn before the flat items
+    list.addQuad(9, Blend::Additive, I, 1, 1, 0, 0, 1, 1, Vec4(1), DrawList::Pass::Particles);
+    list.addQuad(8, Blend::Alpha, I, 1, 1, 0, 0, 1, 1, Vec4(1));
+    list.setGlobalZ(-1000);
+    list.addQuad(5, Blend::Alpha, I, 1, 1, 0, 0, 1, 1, Vec4(1));  // a backdrop, first of all
+    list.setSheet(1);
+    list.setGlobalZ(0);
+    list.addModel(2, 0, I, Vec4(1));  // an overlay, after everything, over a cleared depth
+    RecordingGfx gfx;
+    list.submit(gfx);
+    std::vector<std::string> expected = {"flat5x1", "mesh1", "flat7x2", "flat8x1", "particles9x1", "clear", "mesh2"};
+    EXPECT_EQ(gfx.calls, expected);
+}
+
+TEST(DrawOrder, ChildrenByLocalZThenOrderOfAdding) {
+    auto parent = Node::create();
+    std::vector<Node*> added;
+    for (int z : {3, -1, 3, 0, -1}) {
+        auto c = Node::create();
+        added.push_back(c.get());
+        parent->addChild(c, z);
+    }
+    parent->sortChildrenIfNeeded();
+    std::vector<Node*> order;
+    for (auto& c : parent->children()) order.push_back(c.get());
+    std::vector<Node*> expected = {added[1], added[4], added[3], added[0], added[2]};
+    EXPECT_EQ(order, expected);
+}
+
+namespace {
+
+// Runs the director's frames on a node's actions.
+int framesUntil(Node& node, const std::function<bool()>& done, int limit = 2000) {
+    for (int f = 1; f <= limit; ++f) {
+        Director::get().step();
+        if (done()) return f;
+    }
+    (void)node;
+    return -1;
+}
+
+}  // namespace
+
+TEST(Actions, DurationsAreWholeFramesAndSequencesKeepTheirLength) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<Action>(bool& flag)> make;
+        int frames;
+    };
+    std::vector<Case> cases = {
+        {"delay 0.5 s", [](bool& f) { return sequence({delay(0.5f), callFunc([&f] { f = true; })}); }, 30},
+        {"hammer: wait 1.5 s, move 0.3 s",
+         [](bool& f) { return sequence({delay(1.5f), moveTo(0.3f, {1, 1}), callFunc([&f] { f = true; })}); }, 108},
+        {"shake: 15 x (0.03 + 0.03) then 0.01",
+         [](bool& f) {
+             return sequence({repeat(sequence({moveBy(0.03f, {3, 0}), moveBy(0.03f, {-3, 0})}), 15),
+                              moveTo(0.01f, {0, 0}), callFunc([&f] { f = true; })});
+         },
+         55},
+        {"zero-length fade then call", [](bool& f) { return sequence({fadeOut(0), callFunc([&f] { f = true; })}); }, 1},
+    };
+    for (auto& c : cases) {
+        auto node = Node::create();
+        bool flag = false;
+        node->runAction(c.make(flag));
+        EXPECT_EQ(framesUntil(*node, [&] { return flag; }), c.frames) << c.name;
+        node->stopAllActions();
+    }
+}
+
+TEST(Actions, ForeverRepeatedCallRunsThreeTimesAFrameAndMovesAddUp) {
+    auto node = Node::create();
+    int calls = 0;
+    node->runAction(repeatForever(callFunc([&] { ++calls; })));
+    for (int i = 0; i < 10; ++i) Director::get().step();
+    EXPECT_EQ(calls, 30);
+    node->stopAllActions();
+    // Two moves started on top of each other both arrive.
+    node->runAction(moveBy(0.1f, {-1136, 0}));
+    Director::get().step();
+    node->runAction(moveBy(0.1f, {-1136, 0}));
+    for (int i = 0; i < 12; ++i) Director::get().step();
+    EXPECT_NEAR(node->position().x, -2272, 1e-2);
+    // Pausing holds every action.
+    node->runAction(moveBy(1.0f, {60, 0}));
+    Director::get().pause();
+    for (int i = 0; i < 5; ++i) Director::get().step();
+    EXPECT_NEAR(node->position().x, -2272, 1e-2);
+    Director::get().resume();
+    Director::get().step();
+    EXPECT_NEAR(node->position().x, -2271, 1e-2);
+    node->stopAllActions();
+}
+
+TEST(Physics, MasksDecideWhoTouchesAndWhoCollides) {
+    struct Case {
+        const char* name;
+        uint32_t collisionA, testA, collisionB, testB;
+        bool dynamicB;
+        bool contact;
+    };
+    std::vector<Case> cases = {
+        {"player and opponent", 1, 1, 2, 1, false, true},
+        {"no contact-test bits", 1, 0, 2, 0, false, false},
+        {"two dynamic bodies", 1, 1, 2, 1, true, true},
+    };
+    for (auto& c : cases) {
+        auto scene = Scene::createWithPhysics();
+        int begun = 0;
+        scene->physicsWorld()->addContactListener([&](PhysicsContact&) {
+            ++begun;
+            return true;
+        });
+        auto make = [&](uint32_t collision, uint32_t test, bool dynamic, float x) {
+            BoxBodyDesc d;
+            d.size = {40, 40};
+            d.collision = collision;
+            d.contactTest = test;
+            d.dynamic = dynamic;
+            d.gravity = false;
+            auto n = Node::create();
+            n->setPosition(x, 0);
+            n->setPhysicsBody(PhysicsBody::createBox(d));
+            scene->addChild(n);
+            return n;
+        };
+        auto a = make(c.collisionA, c.testA, true, 0);
+        auto b = make(c.collisionB, c.testB, c.dynamicB, 300);
+        scene->onEnter();
+        scene->physicsWorld()->step(1 / 60.0f);
+        EXPECT_EQ(begun, 0) << c.name;
+        b->setPosition(20, 0);  // moved onto the other: the next step sees it
+        scene->physicsWorld()->step(1 / 60.0f);
+        EXPECT_EQ(begun, c.contact ? 1 : 0) << c.name;
+        scene->onExit();
+    }
+    // Two static bodies on top of each other: nothing at all.
+    auto scene = Scene::createWithPhysics();
+    int begun = 0;
+    scene->physicsWorld()->addContactListener([&](PhysicsContact&) { return ++begun, true; });
+    for (int i = 0; i < 2; ++i) {
+        BoxBodyDesc d;
+        d.size = {40, 40};
+        d.contactTest = 1;
+        d.dynamic = false;
+        auto n = Node::create();
+        n->setPhysicsBody(PhysicsBody::createBox(d));
+        scene->addChild(n);
+    }
+    scene->onEnter();
+    scene->physicsWorld()->step(1 / 60.0f);
+    EXPECT_EQ(begun, 0);
+    scene->onExit();
+}
+
+namespace {
+std::vector<std::string> gWarnings;
+void collect(const std::string& line) { gWarnings.push_back(line); }
+}  // namespace
+
+TEST(Assets, MissingAndCorruptFilesGivePlaceholdersAndOneWarning) {
+    std::string dir = testing_game::freshDir("assets");
+    std::filesystem::create_directories(dir + "/res");
+    std::ofstream(dir + "/res/broken.png", std::ios::binary) << "\x89PNG\r\n\x1a\n garbage";
+    std::ofstream(dir + "/res/short.c3b", std::ios::binary) << "LTM3\x01";
+    Assets assets;
+    assets.setRoot(dir);
+    trace::setWarningSink(collect);
+    struct Case {
+        const char* file;
+        bool model;
+    };
+    for (Case c : {Case{"res/missing.png", false}, Case{"res/broken.png", false}, Case{"res/missing.c3b", true},
+                   Case{"res/short.c3b", true}}) {
+        gWarnings.clear();
+        if (c.model) {
+            auto m = assets.mesh(c.file);
+            EXPECT_TRUE(m->placeholder && m->data.empty()) << c.file;
+            assets.mesh(c.file);  // cached: no second warning
+        } else {
+            auto t = assets.texture(c.file);
+            EXPECT_TRUE(t->placeholder) << c.file;
+            EXPECT_EQ(t->width, 64) << c.file;
+            assets.texture(c.file);
+        }
+        ASSERT_EQ(gWarnings.size(), 1u) << c.file;
+        EXPECT_NE(gWarnings[0].find(c.file), std::string::npos) << gWarnings[0];
+    }
+    trace::setWarningSink(nullptr);
+}

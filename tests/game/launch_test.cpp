@@ -1,0 +1,190 @@
+// The launch into the base race: the command line, the set-up's values, and
+// headless screenshots at several window sizes that show the whole playfield.
+#include "race/RaceLayer.h"
+#include "race/car_table.h"
+#include "run_game.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using testing_game::runGame;
+using nlohmann::json;
+
+TEST(CommandLine, HelpVersionAndClearErrors) {
+    EXPECT_EQ(runGame({"--help"}).exitCode, 0);
+    auto v = runGame({"--version"});
+    EXPECT_EQ(v.exitCode, 0);
+    EXPECT_NE(v.out.find("laptap "), std::string::npos);
+    struct Case {
+        std::vector<std::string> args;
+        std::string script;
+        const char* says;
+    };
+    std::vector<Case> cases = {
+        {{"--no-render", "--start", "garden"}, "", "unknown screen"},
+        {{"--no-render", "--size", "12x"}, "", "--size"},
+        {{"--no-render", "--set", "nosuch=1"}, "", "nosuch"},
+        {{"--no-render", "--set", "score=abc"}, "", "score"},
+        {{"--no-render", "--frames", "5"}, "1 state @/a.json\n2 jump 3 4\n", "line 2"},
+        {{"--no-render", "--frames", "5"}, "x down 1 2\n", "line 1"},
+        {{"--bogus"}, "", "--bogus"},
+    };
+    for (auto& c : cases) {
+        auto r = runGame(c.args, c.script);
+        EXPECT_EQ(r.exitCode, 2) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_TRUE(r.trace().empty() || c.script.empty()) << "a bad script must not start the run";
+    }
+}
+
+TEST(CarTable, EveryCarAndAnyOtherValue) {
+    struct Row {
+        int car;
+        const char* model;
+        float limit, brake, rise, fall;
+        int offset;
+    };
+    const Row rows[] = {
+        {0, "res/yellowcar.c3b", 2.0f, 0.8f, 0.04f, 0.02f, 20},  {1, "res/pinkcar.c3b", 2.2f, 0.8f, 0.05f, 0.035f, 20},
+        {2, "res/bluecar.c3b", 3.0f, 0.7f, 0.07f, 0.05f, 40},    {3, "res/sportscar1.c3b", 3.5f, 0.5f, 0.08f, 0.07f, 40},
+        {4, "res/sportscar2.c3b", 4.0f, 0.3f, 0.09f, 0.09f, 40}, {5, "res/yellowcar.c3b", 2.0f, 0.8f, 0.04f, 0.02f, 20},
+        {-1, "res/yellowcar.c3b", 2.0f, 0.8f, 0.04f, 0.02f, 20},
+    };
+    for (const Row& r : rows) {
+        const CarTuning& t = carTuning(r.car);
+        EXPECT_STREQ(t.model, r.model) << r.car;
+        EXPECT_FLOAT_EQ(t.speedLimit, r.limit) << r.car;
+        EXPECT_FLOAT_EQ(t.brakeLimit, r.brake) << r.car;
+        EXPECT_FLOAT_EQ(t.speedFactor, r.rise) << r.car;
+        EXPECT_FLOAT_EQ(t.brakeFactor, r.fall) << r.car;
+        EXPECT_EQ(t.trailOffset, r.offset) << r.car;
+    }
+}
+
+TEST(Camera, FieldOfViewRule) {
+    struct Case {
+        float w, h, fov;
+    };
+    const Case cases[] = {
+        {1024, 768, 1.2f * 60 * 1.05f},      // the larger scale is 768 / 640
+        {2048, 1536, 2.4f * 60 * 1.05f / 2},  // 1536 / 640
+        {1136, 640, 60}, {800, 480, 60}, {2560, 1080, 60}, {2048, 600, 2048 / 1136.0f * 60 * 1.05f / 2},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(RaceLayer::fieldOfView({c.w, c.h}), c.fov, 1e-3) << c.w << "x" << c.h;
+}
+
+TEST(Launch, SetUpValuesInTheStateDump) {
+    auto r = runGame({"--no-render", "--frames", "2", "--set", "carSelected=7", "--set", "a=123", "--set", "b=45",
+                      "--set", "score=9", "--set", "var3=1", "--set", "fast=1"},
+                     "1 state @/s1.json\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    json s = r.state("s1.json");
+    ASSERT_FALSE(s.is_null());
+    EXPECT_EQ(s["screen"], "Level1");
+    json& g = s["globals"];
+    // A car outside 0..4 is the yellow car with car 0's tuning.
+    EXPECT_FLOAT_EQ(g["speedLimit"].get<float>(), 2.0f);
+    EXPECT_FLOAT_EQ(g["brakeFactor"].get<float>(), 0.02f);
+    EXPECT_EQ(s["layer"]["trailOffset"], 20);
+    // What the set-up resets, and what it leaves (the angles carry on).
+    EXPECT_EQ(g["score"], 0);
+    EXPECT_EQ(g["var3"], 0);
+    EXPECT_EQ(g["fast"], 0);
+    EXPECT_EQ(g["gameOverValue"], false);
+    // One step: the float 1.3 is below the double 1.3, so the drift adds brakeFactor.
+    EXPECT_NEAR(g["a"].get<double>(), 123 + 1.32, 1e-3);
+    EXPECT_NEAR(g["b"].get<double>(), 45 + 1.2, 1e-3);
+    EXPECT_FLOAT_EQ(g["factorX"].get<float>(), 1);
+    EXPECT_FLOAT_EQ(g["minVal"].get<float>(), 1);
+    json& layer = s["layer"];
+    EXPECT_EQ(layer["runState"], 0);
+    json& nodes = layer["nodes"];
+    EXPECT_EQ(nodes["camera"]["position"], json::array({668, 200, 370}));
+    EXPECT_EQ(nodes["camera"]["rotation"], json::array({10, 0, 0}));
+    EXPECT_EQ(nodes["opponent1"]["position"], json::array({-700, -8778, 0}));
+    EXPECT_EQ(nodes["opponent2"]["position"], json::array({-20020, -921, 0}));
+    EXPECT_EQ(nodes["coin"]["position"][0], 248);
+    EXPECT_EQ(nodes["coin"]["position"][1], 515);
+    EXPECT_NEAR(nodes["coin"]["position"][2].get<double>(), 30, 1e-3);
+    EXPECT_EQ(nodes["pauseLayer"]["position"], json::array({2000, 20000, 0}));
+    EXPECT_EQ(nodes["resultLayer"]["position"], json::array({2000, 20000, 0}));
+    EXPECT_EQ(layer["lapCounter"], "00");
+    EXPECT_FLOAT_EQ(layer["cameraFieldOfView"].get<float>(), 60);
+    // The player's car sits on its ring at a.
+    double rad = (123 + 1.32) * M_PI / 180;
+    EXPECT_NEAR(nodes["playerCar"]["position"][0].get<double>(), 310 + 190 * std::sin(rad), 1e-2);
+    EXPECT_NEAR(nodes["playerCar"]["position"][1].get<double>(), 320 + 190 * std::cos(rad), 1e-2);
+    EXPECT_NEAR(nodes["playerCar"]["position"][2].get<double>(), 30, 1e-4);
+    // The set-up's log line and store loads.
+    EXPECT_NE(r.out.find("enemy car 2 bb width "), std::string::npos);
+    int loads = 0;
+    for (auto& ev : r.trace())
+        if (ev["event"] == "store_write" && (ev["key"] == "HIGHSCORE" || ev["key"] == "Distance")) ++loads;
+    EXPECT_EQ(loads, 2);
+}
+
+namespace {
+
+// Where the race camera puts a layout point, in window pixels (origin top left).
+bool project(const json& vp, double x, double y, double z, int w, int h, double& px, double& py) {
+    double m[16];
+    for (int i = 0; i < 16; ++i) m[i] = vp[i].get<double>();
+    double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
+    double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
+    double cw = m[3] * x + m[7] * y + m[11] * z + m[15];
+    if (cw <= 0) return false;
+    px = (cx / cw * 0.5 + 0.5) * w;
+    py = (1 - (cy / cw * 0.5 + 0.5)) * h;
+    return true;
+}
+
+bool grass(testing_game::Pixel p) { return p.g > p.r + 25 && p.g > p.b + 25; }
+
+}  // namespace
+
+TEST(Launch, ScreenshotsFrameTheWholePlayfield) {
+    struct Size {
+        int w, h;
+    };
+    for (Size size : {Size{1136, 640}, Size{800, 480}, Size{2560, 1080}, Size{1024, 768}}) {
+        std::string dim = std::to_string(size.w) + "x" + std::to_string(size.h);
+        auto r = runGame({"--headless", "--size", dim, "--frames", "3"}, "2 shot @/race.png\n2 state @/race.json\n");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        auto png = testing_game::readPng(r.path("race.png"));
+        ASSERT_EQ(png.width, size.w) << dim;
+        ASSERT_EQ(png.height, size.h) << dim;
+        json s = r.state("race.json");
+        const json& vp = s["layer"]["cameraViewProjection"];
+        ASSERT_EQ(vp.size(), 16u);
+        // Points of both rings are on the picture and on road, not grass.
+        struct Ring {
+            double cx, cy;
+        };
+        for (Ring ring : {Ring{310, 320}, Ring{560, 310}}) {
+            for (int deg = 0; deg < 360; deg += 15) {
+                double t = deg * M_PI / 180, px, py;
+                double x = ring.cx + 190 * std::sin(t), y = ring.cy + 190 * std::cos(t);
+                ASSERT_TRUE(project(vp, x, y, -1, size.w, size.h, px, py));
+                EXPECT_TRUE(px >= 0 && px < size.w && py >= 0 && py < size.h) << dim << " ring point " << deg;
+                if (std::hypot(x - 568, y - 120) < 50) continue;  // under the crown of the tree at (568, 120)
+                EXPECT_FALSE(grass(png.at(int(px), int(py)))) << dim << " ring point " << deg << " is grass";
+            }
+        }
+        // The coin (gold, in the air at height 30) and the finish line are in view.
+        double px, py;
+        ASSERT_TRUE(project(vp, 248, 515, 30, size.w, size.h, px, py));
+        EXPECT_TRUE(px >= 0 && px < size.w && py >= 0 && py < size.h) << dim;
+        auto coinPixel = png.at(int(px), int(py));
+        EXPECT_TRUE(coinPixel.r > 150 && coinPixel.g > 100 && coinPixel.b < 110)
+            << dim << " coin pixel " << coinPixel.r << "," << coinPixel.g << "," << coinPixel.b;
+        ASSERT_TRUE(project(vp, 248, 520, 0, size.w, size.h, px, py));
+        EXPECT_TRUE(px >= 0 && px < size.w && py >= 0 && py < size.h) << dim;
+        // The corners of the layout, where the pedal hints and the coin count stand.
+        for (auto [x, y] : {std::pair{0.0, 100.0}, {870.0, 120.0}, {866.0, 560.0}, {0.0, 640.0}, {1136.0, 640.0}}) {
+            ASSERT_TRUE(project(vp, x, y, 0, size.w, size.h, px, py));
+            EXPECT_TRUE(px >= 0 && px < size.w && py >= 0 && py < size.h) << dim << " (" << x << ", " << y << ")";
+        }
+    }
+}
