@@ -36,6 +36,8 @@ constexpr const char* kFont = "fonts/vantrifont.ttf";
 constexpr float kCarSpacing = 1136;  // one layout width between cars
 constexpr float kArrowMoveTime = 0.1f;
 constexpr float kSpinStep = 0.4f;    // degrees a call; three calls a frame
+// The global draw order of the buy button and what it carries.
+constexpr float kOverStage = 1;
 
 // Positions that hide a panel off the screen, and show it.
 constexpr Vec2 kCreditsHidden{2000, 2000};
@@ -95,11 +97,13 @@ bool CarMenu::init() {
     auto price = Label::createWithTTF("0", kFont, 40);
     price->setColor(Color3B::white());
     price->setPosition(200, 80);
+    price->setGlobalZOrder(kOverStage);
     priceLabel = price.get();
     lockButton->addChild(price, 10);
     auto buyCoin = Sprite::create("res/buyCoin.png");
     buyCoin->setScale(1.2f);
     buyCoin->setPosition(275, 80);
+    buyCoin->setGlobalZOrder(kOverStage);
     lockButton->addChild(buyCoin, 10);
     auto glow = Sprite::create("res/selectButtonGlow.png");
     glow->setPosition(60, 79);
@@ -214,6 +218,9 @@ void CarMenu::makeGarageButtons() {
     lock->setPosition(568, 60);
     lock->setScale(0.7f);
     lock->setVisible(false);
+    // Drawn after the models: the stage's rim comes out towards the viewer
+    // where the button stands and would hide it.
+    lock->setGlobalZOrder(kOverStage);
     lockButton = lock.get();
 
     auto left = Button::create("res/polygon.png", "res/polygon.png", [this] { leftCall(); });
@@ -284,6 +291,7 @@ void CarMenu::placeOnStoredCar() {
     auto notice = Sprite::create("res/notenoughcoins.png");
     notice->setPosition(200, 180);
     notice->setOpacity(0);
+    notice->setGlobalZOrder(kOverStage);
     notEnoughImage = notice.get();
     lockButton->addChild(notice, 3);
 }
