@@ -1,0 +1,380 @@
+// The model sheets: every ".c3b" with its texture(s), seen from the race
+// camera's slant and from the garage (or the track carousel), and the five
+// circuits assembled as their races place them.
+#include "render.h"
+
+#include "engine/director.h"
+#include "engine/nodes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+namespace preview {
+
+namespace {
+
+using eng::Camera;
+using eng::ImageRgba;
+using eng::Layer;
+using eng::Mat4;
+using eng::Model;
+using eng::Node;
+using eng::Rect;
+using eng::Scene;
+using eng::Vec2;
+using eng::Vec3;
+using eng::Vec4;
+
+constexpr const char* kCarTexture = "res/cartexture.jpg";
+constexpr float kRaceTilt = 10;          // degrees about x, as every race camera
+constexpr float kGarageTilt = 25;        // the garage's car carriers and stage root
+constexpr float kCarouselTilt = -25;     // the track carousel's carriers
+constexpr float kGarageTurn = 35;        // "turned a little" about the car's own y axis
+constexpr float kCarouselTurn = 20;      // a circuit part way through its spin
+const Rect kRaceFraming{-110, -20, 1136 + 220, 640 + 40};
+
+enum class Kind { Vehicle, Prop, Stage };
+
+// A model as a race (or the garage) places it.
+struct ModelLook {
+    const char* model;
+    const char* texture;
+    const char* use;
+    Kind kind;
+    Vec3 rotation;  // degrees
+    float scale;
+};
+
+const ModelLook kVehicles[] = {
+    {"res/yellowcar.c3b", kCarTexture, "car 0", Kind::Vehicle, {90, 0, -30}, 20},
+    {"res/pinkcar.c3b", kCarTexture, "car 1", Kind::Vehicle, {90, 0, -30}, 20},
+    {"res/bluecar.c3b", kCarTexture, "car 2, opponent", Kind::Vehicle, {90, 0, -30}, 18},
+    {"res/sportscar1.c3b", kCarTexture, "car 3, opponent", Kind::Vehicle, {90, 0, -30}, 18},
+    {"res/sportscar2.c3b", kCarTexture, "car 4", Kind::Vehicle, {90, 0, -30}, 20},
+    {"res/truck2.c3b", kCarTexture, "opponent", Kind::Vehicle, {90, 0, -30}, 16},
+    {"res/car1.c3b", kCarTexture, "opponent, tracks 3-5", Kind::Vehicle, {90, 0, -30}, 20},
+};
+
+const ModelLook kScenery[] = {
+    {"res/coin.c3b", "res/cointexture.png", "lap coin", Kind::Prop, {90, -60, 0}, 200},
+    {"res/finishline.c3b", "res/finish.jpg", "finish line", Kind::Prop, {90, 0, 90}, 8},
+    {"res/newtree.c3b", "res/tree.png", "tree", Kind::Prop, {90, 0, 0}, 20},
+    {"res/snowytree.c3b", "res/snowytree.png", "snowy tree", Kind::Prop, {90, 0, 0}, 20},
+    {"res/rock1.c3b", "res/rocktexture.jpg", "rock", Kind::Prop, {90, 0, 0}, 40},
+    {"res/rock2.c3b", "res/rocktexture.jpg", "rock", Kind::Prop, {90, 0, 0}, 40},
+    {"res/stage.c3b", "res/stage.png", "turntable", Kind::Stage, {0, 0, -90}, 170},
+};
+
+struct Placed {
+    const char* model;
+    const char* texture;
+    Vec3 position;
+    Vec3 rotation;
+    Vec3 scale;
+};
+
+// One circuit as its race builds it, in the race layer's layout space.
+struct Circuit {
+    const char* name;
+    const char* road;
+    const char* raceTexture;
+    const char* carouselModel;
+    const char* carouselTexture;
+    Vec2 layerOffset;
+    Vec3 camera;
+    Placed roadNode;
+    Placed ground;
+    std::vector<Placed> scenery;  // cars on their rings, coins, finish lines, trees, rocks
+};
+
+Placed onRing(const char* car, Vec2 centre, Vec2 radius, float angle, float height, float scale) {
+    double t = glm::radians(double(angle));
+    Vec3 p{float(centre.x + radius.x * std::sin(t)), float(centre.y + radius.y * std::cos(t)), height};
+    return {car, kCarTexture, p, {90, 0, angle - 90}, Vec3(scale)};
+}
+
+Placed prop(const char* m, const char* tex, Vec3 p, Vec3 r, float s) { return {m, tex, p, r, Vec3(s)}; }
+
+Placed coinAt(Vec3 p) { return prop("res/coin.c3b", "res/cointexture.png", p, {90, -60, 0}, 200); }
+Placed finishAt(Vec2 p) { return prop("res/finishline.c3b", "res/finish.jpg", {p.x, p.y, 0}, {90, 0, 90}, 8); }
+
+std::vector<Circuit> circuits() {
+    std::vector<Circuit> c;
+    {
+        Circuit t{"track 1", "res/road.c3b", "res/texture.png", "res/newroad.c3b", "res/texture.png", {100, 0},
+                  {668, 200, 370}, {"res/road.c3b", "res/texture.png", {568, 320, -30}, {}, {4, 4, 4}},
+                  {"res/ground.c3b", "res/groundtexture.png", {393, 320, -30}, {}, {1.4f, 1.6f, 1.4f}}, {}};
+        t.scenery = {onRing("res/yellowcar.c3b", {310, 320}, {190, 190}, 60, 30, 20),
+                     onRing("res/bluecar.c3b", {560, 310}, {190, 190}, 140, 30, 18),
+                     onRing("res/truck2.c3b", {560, 310}, {190, 190}, 250, 30, 16),
+                     coinAt({248, 515, 0}), finishAt({248, 520})};
+        const struct { Vec3 r; float s; Vec2 p; } trees[] = {{{90, 0, 0}, 20, {568, 320}}, {{70, 0, 0}, 15, {818, 380}},
+            {{90, 0, 0}, 12, {448, 570}}, {{90, 0, 0}, 18, {568, 120}}, {{90, 0, 0}, 18, {-22, 470}}};
+        for (auto& tr : trees) t.scenery.push_back(prop("res/newtree.c3b", "res/tree.png", {tr.p, 0}, tr.r, tr.s));
+        c.push_back(t);
+    }
+    {
+        Circuit t{"track 2", "res/road2.c3b", "res/snow.png", "res/road2.c3b", "res/texture2.png", {0, 0},
+                  {568, 200, 500}, {"res/road2.c3b", "res/snow.png", {568, 320, 0}, {}, Vec3(0.1f)},
+                  {"res/ground.c3b", "res/snowtexture.jpg", {568, 320, 0}, {}, Vec3(1.5f)}, {}};
+        t.scenery = {onRing("res/yellowcar.c3b", {380, 320}, {190, 190}, 60, 30, 20),
+                     onRing("res/pinkcar.c3b", {760, 330}, {190, 190}, 200, 30, 20),
+                     onRing("res/truck2.c3b", {760, 330}, {190, 190}, 300, 30, 17),
+                     coinAt({358, 515, 0}), finishAt({368, 505})};
+        const struct { Vec3 r; Vec2 p; } trees[] = {{{90, 0, 0}, {875, 500}}, {{90, 0, 0}, {938, 470}},
+            {{90, 0, 0}, {178, 170}}, {{90, 10, 0}, {178, 500}}, {{90, 10, 0}, {208, 470}},
+            {{90, -10, 0}, {768, 320}}, {{90, -10, 0}, {797, 320}}, {{90, -10, 0}, {823, 300}}};
+        for (auto& tr : trees)
+            t.scenery.push_back(prop("res/snowytree.c3b", "res/snowytree.png", {tr.p, 0}, tr.r, 20));
+        c.push_back(t);
+    }
+    {
+        Circuit t{"track 3", "res/road3.c3b", "res/texture3.png", "res/road3.c3b", "res/texture3.png", {0, 0},
+                  {568, 200, 570}, {"res/road3.c3b", "res/texture3.png", {568, 320, 0}, {}, Vec3(0.117f)},
+                  {"res/ground.c3b", "res/watertexture.jpg", {568, 320, -20}, {}, Vec3(1.7f)}, {}};
+        t.scenery = {onRing("res/yellowcar.c3b", {580, 320}, {235, 235}, 130, 0, 20),
+                     prop("res/bluecar.c3b", kCarTexture, {150, 320, 0}, {90, 0, -90}, 20),
+                     prop("res/car1.c3b", kCarTexture, {1000, 320, 0}, {90, 0, 90}, 20),
+                     coinAt({568, 550, 0}), finishAt({568, 530})};
+        c.push_back(t);
+    }
+    {
+        Circuit t{"track 4", "res/road4.c3b", "res/desert.png", "res/road4.c3b", "res/texture4.png", {0, 0},
+                  {543, 200, 520}, {"res/road4.c3b", "res/desert.png", {543, 320, 20}, {}, Vec3(0.09f)},
+                  {"res/ground.c3b", "res/deserttexture.png", {568, 320, 0}, {}, Vec3(1.5f)}, {}};
+        t.scenery = {onRing("res/yellowcar.c3b", {450, 320}, {240, 240}, 60, 30, 20),
+                     onRing("res/bluecar.c3b", {690, 315}, {140, 150}, 120, 30, 20),
+                     onRing("res/car1.c3b", {690, 315}, {140, 150}, 250, 30, 20),
+                     coinAt({418, 540, 20}), coinAt({418, 100, 20}), finishAt({418, 540}), finishAt({418, 100})};
+        const struct { const char* m; float s; Vec2 p; } rocks[] = {{"res/rock1.c3b", 40, {895, 500}},
+            {"res/rock2.c3b", 40, {138, 520}}, {"res/rock2.c3b", 30, {748, 60}}, {"res/rock1.c3b", 30, {1018, 320}},
+            {"res/rock1.c3b", 30, {288, 60}}};
+        for (auto& r : rocks) t.scenery.push_back(prop(r.m, "res/rocktexture.jpg", {r.p, 0}, {90, 0, 0}, r.s));
+        c.push_back(t);
+    }
+    {
+        Circuit t{"track 5", "res/road5.c3b", "res/texture5.png", "res/road5.c3b", "res/texture5.png", {0, 0},
+                  {528, 200, 550}, {"res/road5.c3b", "res/texture5.png", {528, 320, 0}, {}, Vec3(0.09f)},
+                  {"res/ground.c3b", "res/green.jpg", {568, 320, 0}, {}, Vec3(1.5f)}, {}};
+        t.scenery = {onRing("res/yellowcar.c3b", {530, 320}, {225, 225}, 100, 30, 20),
+                     onRing("res/bluecar.c3b", {765, 315}, {160, 160}, 200, 30, 20),
+                     onRing("res/sportscar1.c3b", {290, 323}, {160, 160}, 30, 30, 20),
+                     coinAt({528, 535, 20}), coinAt({528, 100, 20}), finishAt({538, 520}), finishAt({538, 100})};
+        const struct { Vec2 p; Vec3 r; } trees[] = {{{100, 495}, {90, 25, 37}}, {{100, 395}, {90, 25, 37}},
+            {{900, 490}, {90, 0, 0}}, {{1000, 390}, {90, 0, 40}}, {{800, 550}, {90, 0, 0}}, {{200, 550}, {90, 0, 0}},
+            {{150, 295}, {90, 25, 37}}, {{250, 100}, {90, 0, -20}}, {{400, 50}, {90, 0, -20}},
+            {{600, 50}, {90, 0, -20}}, {{700, 100}, {90, 0, -20}}, {{700, 600}, {90, 0, -20}},
+            {{600, 600}, {90, 0, -20}}, {{450, 600}, {90, 0, -20}}, {{518, 350}, {90, 0, -20}}};
+        for (auto& tr : trees) t.scenery.push_back(prop("res/newtree.c3b", "res/tree.png", {tr.p, 0}, tr.r, 30));
+        c.push_back(t);
+    }
+    return c;
+}
+
+std::shared_ptr<Model> makeModel(const Placed& p) {
+    auto m = p.texture ? Model::create(p.model, p.texture) : Model::create(p.model);
+    m->setAnchorPoint({0, 0});
+    m->setPosition3D(p.position);
+    m->setRotation3D(p.rotation);
+    m->setScale(p.scale.x);
+    m->setScaleY(p.scale.y);
+    m->setScaleZ(p.scale.z);
+    return m;
+}
+
+// The mesh's box under the node's own transform, in its parent's space.
+void extent(const Model& m, Vec3& lo, Vec3& hi) {
+    lo = Vec3(1e30f);
+    hi = Vec3(-1e30f);
+    const eng::Mesh* mesh = m.mesh();
+    if (!mesh || mesh->data.empty()) {
+        lo = hi = m.position3D();
+        return;
+    }
+    const float* mn = mesh->data.boundsMin;
+    const float* mx = mesh->data.boundsMax;
+    Mat4 t = m.localTransform();
+    for (int i = 0; i < 8; ++i) {
+        Vec3 c = Vec3(t * Vec4(i & 1 ? mx[0] : mn[0], i & 2 ? mx[1] : mn[1], i & 4 ? mx[2] : mn[2], 1));
+        lo = glm::min(lo, c);
+        hi = glm::max(hi, c);
+    }
+}
+
+std::shared_ptr<Camera> raceCamera(Vec3 position, Rect framing) {
+    auto cam = Camera::createPerspective(60, float(kMaxFrameWidth) / kMaxFrameHeight, 1, 1000);
+    cam->setPosition3D(position);
+    cam->setRotation3D({kRaceTilt, 0, 0});
+    cam->setFraming(framing);
+    return cam;
+}
+
+// The race camera's slant, brought close: the same tilt, aimed at the model
+// and framing its footprint (grown by its height, which leans towards the eye).
+ImageRgba raceSlant(const ModelLook& look) {
+    auto scene = Scene::create();
+    auto layer = Layer::create();
+    scene->addChild(layer);
+    auto m = makeModel({look.model, look.texture, {568, 320, 0}, look.rotation, Vec3(look.scale)});
+    layer->addChild(m);
+    Vec3 lo, hi;
+    extent(*m, lo, hi);
+    float grow = std::max(hi.z, 0.0f) * 1.2f + 0.1f * std::max(hi.x - lo.x, hi.y - lo.y);
+    Rect framing{lo.x - grow, lo.y - grow, hi.x - lo.x + 2 * grow, hi.y - lo.y + 2 * grow};
+    Vec2 aim{framing.x + framing.width / 2, framing.y + framing.height / 2};
+    const float h = 400;
+    layer->addChild(raceCamera({aim.x, aim.y - h * std::tan(glm::radians(kRaceTilt)), h}, framing));
+    return trimmed(renderFrame(scene, kMaxFrameWidth, kMaxFrameHeight), 16, 1.4f);
+}
+
+// The garage: the default camera, the layer slid up to the garage view, the
+// model in a carrier tilted 25 degrees, turned a little about its own y axis.
+ImageRgba garageView(const ModelLook& look, bool locked = false) {
+    auto scene = Scene::create();
+    auto layer = Layer::create();
+    layer->setPosition(0, 640);
+    scene->addChild(layer);
+    auto carrier = Node::create();
+    carrier->setRotation3D({kGarageTilt, 0, 0});
+    layer->addChild(carrier, 3);
+    float scale = 60;
+    if (look.kind == Kind::Prop) {
+        // Scenery never stands in the garage: show it at about a car's size.
+        auto probe = Model::create(look.model);
+        const eng::Mesh* mesh = probe->mesh();
+        float size = 0;
+        if (mesh && !mesh->data.empty())
+            for (int k = 0; k < 3; ++k) size = std::max(size, mesh->data.boundsMax[k] - mesh->data.boundsMin[k]);
+        scale = 150 / std::max(size, 1e-3f);
+    }
+    if (look.kind == Kind::Stage) {
+        // The stage as the garage builds it, with car 0 standing on it.
+        auto root = Node::create();
+        root->setPosition3D({0, -590, 0});
+        root->setRotation3D({kGarageTilt, 0, 0});
+        layer->addChild(root);
+        auto turntable = Node::create();
+        turntable->setPosition3D({568, -100, -70});
+        turntable->setRotation3D({0, kGarageTurn, 0});
+        root->addChild(turntable, 5);
+        turntable->addChild(makeModel({look.model, look.texture, {270, 0, 0}, look.rotation, Vec3(look.scale)}), 100);
+        carrier->addChild(
+            makeModel({"res/yellowcar.c3b", kCarTexture, {568, -320, 170}, {0, kGarageTurn, 0}, Vec3(60)}), 20);
+    } else {
+        auto m = makeModel({look.model, look.texture, {568, -320, 170}, {0, kGarageTurn, 0}, Vec3(scale)});
+        if (locked) m->setColor(eng::Color3B::black());
+        carrier->addChild(m, 20);
+    }
+    return trimmed(renderFrame(scene, kMaxFrameWidth, kMaxFrameHeight), 16, 1.4f);
+}
+
+// The track carousel: the default camera, a carrier tilted -25 degrees, the
+// circuit at scale 0.09 part way through its spin in its own plane.
+ImageRgba carouselView(const char* model, const char* texture) {
+    auto scene = Scene::create();
+    auto layer = Layer::create();
+    scene->addChild(layer);
+    auto carrier = Node::create();
+    carrier->setRotation3D({kCarouselTilt, 0, 0});
+    layer->addChild(carrier, 2);
+    carrier->addChild(makeModel({model, texture, {568, 370, 30}, {0, 0, kCarouselTurn}, Vec3(0.09f)}));
+    return renderFrame(scene, kMaxFrameWidth, kMaxFrameHeight);
+}
+
+enum Layers { kGround = 1, kRoad = 2, kProps = 4 };
+
+ImageRgba raceView(const Circuit& c, int layers, const char* roadTexture = nullptr) {
+    auto scene = Scene::create();
+    auto layer = Layer::create();
+    layer->setPosition(c.layerOffset);
+    scene->addChild(layer);
+    if (layers & kGround) {
+        auto g = makeModel(c.ground);
+        // Water is drawn first of all on track 3; the same order does no harm elsewhere.
+        g->setGlobalZOrder(-10);
+        layer->addChild(g, 1);
+    }
+    if (layers & kRoad) {
+        Placed road = c.roadNode;
+        if (roadTexture) road.texture = roadTexture;
+        layer->addChild(makeModel(road), 4);
+    }
+    if (layers & kProps)
+        for (const Placed& p : c.scenery) layer->addChild(makeModel(p), 5);
+    layer->addChild(raceCamera(c.camera, kRaceFraming));
+    return renderFrame(scene, kMaxFrameWidth, kMaxFrameHeight);
+}
+
+std::string shortName(const char* file) {
+    std::string s = file;
+    return s.rfind("res/", 0) == 0 ? s.substr(4) : s;
+}
+
+}  // namespace
+
+void makeModelSheets(Output& out) {
+    std::set<std::string> shown;
+
+    ContactSheet vehicles("Vehicles with res/cartexture.jpg: race slant | garage turntable | locked (black)", 300,
+                          214, 6);
+    for (const ModelLook& v : kVehicles) {
+        shown.insert(v.model);
+        std::string name = shortName(v.model);
+        vehicles.add(raceSlant(v), name + " race, " + v.use);
+        vehicles.add(garageView(v), name + " garage");
+        vehicles.add(garageView(v, true), name + " locked");
+    }
+    out.write("models_vehicles.png", vehicles);
+
+    ContactSheet scenery("Scenery: race slant | front view (the stage: the garage, car 0 on it)", 300, 214, 6);
+    for (const ModelLook& s : kScenery) {
+        shown.insert(s.model);
+        std::string name = shortName(s.model) + " + " + shortName(s.texture);
+        scenery.add(raceSlant(s), name + ", " + s.use);
+        scenery.add(garageView(s), name + (s.kind == Kind::Stage ? " garage" : " front"));
+    }
+    out.write("models_scenery.png", scenery);
+
+    ContactSheet sheet("Circuits under their race cameras | ground alone | road alone | track carousel", 340, 191, 5);
+    for (const Circuit& c : circuits()) {
+        shown.insert(c.road);
+        shown.insert(c.carouselModel);
+        shown.insert(c.ground.model);
+        std::string n = c.name;
+        sheet.add(raceView(c, kGround | kRoad | kProps), n + " race");
+        sheet.add(raceView(c, kGround), n + " ground + " + shortName(c.ground.texture));
+        sheet.add(raceView(c, kRoad), shortName(c.road) + " + " + shortName(c.raceTexture));
+        sheet.add(trimmed(carouselView(c.carouselModel, c.carouselTexture), 12, 1.6f),
+                  shortName(c.carouselModel) + " + " + shortName(c.carouselTexture) + " carousel");
+        if (std::string(c.carouselTexture) != c.raceTexture)
+            sheet.add(trimmed(carouselView(c.carouselModel, c.raceTexture), 12, 1.6f),
+                      shortName(c.carouselModel) + " + " + shortName(c.raceTexture) + " carousel");
+        else if (std::string(c.carouselModel) != c.road)
+            sheet.add(trimmed(carouselView(c.road, c.raceTexture), 12, 1.6f),
+                      shortName(c.road) + " as a carousel model");
+        else
+            sheet.add({}, "");
+    }
+    out.write("circuits.png", sheet);
+
+    // Models the tables above do not know still get a look, untextured.
+    ContactSheet others("Other models (no texture known)", 300, 214, 6);
+    std::error_code ec;
+    const std::string root = eng::Director::get().assets().root();
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::recursive_directory_iterator(root, ec))
+        if (e.is_regular_file() && e.path().extension() == ".c3b")
+            names.push_back(std::filesystem::relative(e.path(), root).generic_string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+        if (shown.count(n)) continue;
+        ModelLook look{n.c_str(), nullptr, "", Kind::Prop, {90, 0, 0}, 20};
+        others.add(raceSlant(look), n + " race");
+        others.add(garageView(look), n + " front");
+    }
+    if (others.size()) out.write("models_other.png", others);
+}
+
+}  // namespace preview
