@@ -40,5 +40,5 @@ laptap_build() {
   if [[ ! -f "$build_dir/build.ninja" ]]; then
     cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAPTAP_WERROR=ON "$@" >/dev/null
   fi
-  cmake --build "$build_dir" -- --quiet
+  cmake --build "$build_dir" -- --quiet | grep -v "^ninja: no work to do" || true
 }

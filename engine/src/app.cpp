@@ -353,6 +353,19 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
         std::printf("stats: draw median %.4f ms, p99 %.4f ms\n", median(drawMs), percentile(drawMs, 0.99));
         std::printf("stats: draw calls median %.0f, max %.0f; triangles median %.0f, max %.0f\n", median(calls),
                     percentile(calls, 1.0), median(tris), percentile(tris, 1.0));
+        // A long run: is the first minute like the last?
+        constexpr size_t kMinute = 3600;
+        if (updateMs.size() >= 2 * kMinute && drawMs.size() >= 2 * kMinute) {
+            auto window = [&](size_t from, const char* name) {
+                std::vector<double> u(updateMs.begin() + long(from), updateMs.begin() + long(from + kMinute));
+                std::vector<double> dr(drawMs.begin() + long(from), drawMs.begin() + long(from + kMinute));
+                std::vector<double> c(drawCalls.begin() + long(from), drawCalls.begin() + long(from + kMinute));
+                std::printf("stats: %s minute: update p99 %.4f ms, draw p99 %.4f ms, draw calls median %.0f, max %.0f\n",
+                            name, percentile(u, 0.99), percentile(dr, 0.99), percentile(c, 0.5), percentile(c, 1.0));
+            };
+            window(0, "first");
+            window(drawMs.size() - kMinute, "last");
+        }
         std::printf("stats: peak resident memory %.1f MB\n", ru.ru_maxrss / 1024.0);
         std::fflush(stdout);
     }
