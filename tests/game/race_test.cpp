@@ -1,0 +1,436 @@
+// The base race in motion: laps, the coin, opponents joining, the pedals and
+// their trails, through scripted runs of the game and, where only the layer's
+// members show it, a race stepped inside the test process.
+#include "race_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace race_runs;
+
+namespace {
+
+const Point kPlayerRing{310, 320};
+const Point kOpponentRing{560, 310};
+
+// The frames at which `score` grew, from dumps at every frame of the run.
+std::vector<long long> lapFrames(const RaceRun& r) {
+    std::vector<long long> out;
+    int last = 0;
+    for (auto& [f, s] : r.states) {
+        int score = s["globals"]["score"];
+        if (score != last) out.push_back(f);
+        last = score;
+    }
+    return out;
+}
+
+float speedAt(const RaceRun& r, long long f) { return r.layer(f)["speed"].get<float>(); }
+float angleAt(const RaceRun& r, long long f) { return r.globals(f)["a"].get<float>(); }
+
+}  // namespace
+
+TEST(Laps, CountWhenTheAngleReaches360AndDropTheOvershoot) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string script;
+        long long length;
+        std::vector<long long> laps;
+    };
+    auto still = opponentsStandStill();
+    auto with = [&](std::vector<std::string> extra) {
+        extra.insert(extra.end(), still.begin(), still.end());
+        return extra;
+    };
+    const Case cases[] = {
+        // Left alone the speed cycles 1.32, 1.31, 1.30 (the comparisons
+        // against 1.3 are in double precision), so a lap is 360 / 1.31: the
+        // angle passes 360 in the 275th frame, and the next frame counts.
+        // The round 277 frames would need the speed to settle on 1.3.
+        {"car 0 left alone", {}, "", 560, {276, 551}},
+        // Held at car 4's top speed of 4: a lap in exactly 90 frames.
+        {"car 4 at top speed", with({"--set", "carSelected=4"}), line(1, "down " + kRight), 400, {101, 191, 281, 371}},
+        // An angle left over from the previous race: the first lap comes early.
+        {"a left at 200", {"--set", "a=200"}, "", 400, {124, 399}},
+        {"a left at 359.5", {"--set", "a=359.5"}, "", 10, {2}},
+        {"a left past a lap", {"--set", "a=725"}, "", 10, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RaceRun r = race(c.args, c.length, frames(1, c.length), c.script);
+        EXPECT_EQ(lapFrames(r), c.laps);
+        for (long long lap : lapFrames(r)) {
+            // The lap sets the angle to 0, not to the overshoot, then the car moves on.
+            if (lap > 1) {
+                EXPECT_GE(angleAt(r, lap - 1), 360);
+            }
+            EXPECT_FLOAT_EQ(angleAt(r, lap), speedAt(r, lap));
+            EXPECT_EQ(r.globals(lap)["coinSound"], 0);
+        }
+    }
+}
+
+TEST(Laps, OvershootOf359Point5IsDropped) {
+    // 359.5 + 1.32 leaves 360.82; the next frame counts the lap and carries
+    // the car on from 0 by that frame's speed alone.
+    RaceRun r = race({"--set", "a=359.5"}, 3, {1, 2});
+    EXPECT_FLOAT_EQ(angleAt(r, 1), 359.5f + 1.32f);
+    EXPECT_EQ(r.globals(1)["score"], 0);
+    EXPECT_EQ(r.globals(2)["score"], 1);
+    EXPECT_FLOAT_EQ(angleAt(r, 2), 1.31f);
+}
+
+TEST(Laps, FirstLapShowsOnTheHudAndBringsOpponentOneOntoItsRing) {
+    // A bank of 2 coins from an earlier race, so the coin label is total + 1,
+    // not the lap count.
+    std::string dir = testing_game::freshDir("first-lap");
+    RaceRun earlier = race({}, 700, {}, "", dir);
+    ASSERT_EQ(earlier.gameOvers().size(), 1u);
+    RaceRun r = race({}, 280, {275, 276}, "", dir);
+    EXPECT_EQ(r.layer(275)["lapCounter"], "00");
+    EXPECT_EQ(r.layer(276)["lapCounter"], "01");
+    EXPECT_EQ(r.layer(275)["coinCount"], "2");
+    EXPECT_EQ(r.layer(276)["coinCount"], "3");
+    EXPECT_EQ(r.globals(276)["total"], 3);
+    EXPECT_EQ(r.globals(276)["ch"], "01");
+    EXPECT_EQ(r.globals(276)["ca"], "3");
+
+    auto opponent = [&](long long f) { return r.layer(f)["nodes"]["opponent1"]["position"]; };
+    EXPECT_EQ(opponent(275)[0], -700);
+    EXPECT_EQ(opponent(275)[1], -8778);
+    float b = r.globals(276)["b"];
+    Point at = onRing(b, kOpponentRing, 190);
+    EXPECT_NEAR(opponent(276)[0].get<float>(), at.x, 1e-3);
+    EXPECT_NEAR(opponent(276)[1].get<float>(), at.y, 1e-3);
+    EXPECT_NEAR(r.layer(276)["nodes"]["opponent1"]["rotation"][2].get<float>(), b - 90, 1e-3);
+}
+
+TEST(Laps, CarStandsOnItsRingFacingAlongIt) {
+    RaceRun r = race({}, 200, {1, 57, 133, 199});
+    for (long long f : {1, 57, 133, 199}) {
+        SCOPED_TRACE(f);
+        float a = angleAt(r, f);
+        auto car = r.layer(f)["nodes"]["playerCar"];
+        Point at = onRing(a, kPlayerRing, 190);
+        EXPECT_NEAR(car["position"][0].get<float>(), at.x, 1e-3);
+        EXPECT_NEAR(car["position"][1].get<float>(), at.y, 1e-3);
+        EXPECT_EQ(car["position"][2], 30);
+        EXPECT_NEAR(car["rotation"][2].get<float>(), a - 90, 1e-3);
+    }
+}
+
+TEST(Coin, ChimesOncePerLapHoweverLongTheCarStaysNearIt) {
+    struct Case {
+        const char* what;
+        std::string script;
+        int minFramesKicked;  // frames of the first lap with the coin kicked up
+    };
+    const Case cases[] = {
+        {"cruising past", "", 10},
+        // Braked to 0.8 through the coin's radius the car stays near it far longer.
+        {"braking past", line(200, "down " + kLeft) + line(360, "up " + kLeft), 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RaceRun r = race(opponentsStandStill(), 860, frames(1, 860), c.script);
+        std::vector<long long> laps = lapFrames(r);
+        ASSERT_GE(laps.size(), 2u);
+        std::vector<long long> chimes = r.effects("res/Collect.wav");
+        // One chime before each lap, none between a lap and the next approach.
+        long long from = 0;
+        for (long long lap : laps) {
+            int inLap = 0, kicked = 0;
+            for (long long f : chimes) inLap += f > from && f < lap;
+            for (long long f = from + 1; f < lap; ++f) kicked += r.layer(f)["coinVelocity"] == 3;
+            EXPECT_EQ(inLap, 1) << "lap ending at " << lap;
+            EXPECT_GE(kicked, lap == laps[0] ? c.minFramesKicked : 10) << "lap ending at " << lap;
+            from = lap;
+        }
+        // The kick lifts the coin; once the car has gone it falls back to 30.
+        float highest = 0;
+        for (long long f = laps[0] - 40; f < laps[0]; ++f)
+            highest = std::max(highest, r.layer(f)["nodes"]["coin"]["position"][2].get<float>());
+        EXPECT_GT(highest, 60);
+        EXPECT_EQ(r.layer(laps[1] - 40)["nodes"]["coin"]["position"][2], 30);
+    }
+}
+
+TEST(Coin, SpinsSixDegreesAFrameAtRestAndEighteenInTheAir) {
+    RaceRun r = race({}, 270, {100, 101, 260, 261});
+    auto spin = [&](long long f) { return r.layer(f)["nodes"]["coin"]["rotation"][0].get<float>(); };
+    EXPECT_EQ(r.layer(100)["nodes"]["coin"]["position"][2], 30);
+    EXPECT_NEAR(std::fmod(spin(101) - spin(100) + 360, 360.0f), 6, 1e-3);
+    EXPECT_GT(r.layer(260)["nodes"]["coin"]["position"][2].get<float>(), 31);
+    EXPECT_NEAR(std::fmod(spin(261) - spin(260) + 360, 360.0f), 18, 1e-3);
+}
+
+TEST(Opponents, JoinAtScores1_6_11_23AndStay) {
+    // Car 4 held at top speed laps every 90 frames; the opponents stand
+    // still off the player's ring, so nothing ends the race.
+    std::vector<std::string> args = opponentsStandStill();
+    args.insert(args.end(), {"--set", "carSelected=4"});
+    RaceRun r = race(args, 2200, frames(5, 2200, 5), line(1, "down " + kRight));
+    const int joins[4] = {1, 6, 11, 23};
+    const Point parking[4] = {{-700, -8778}, {-20020, -921}, {-20020, -9210}, {-20020, -9210}};
+    int topScore = 0;
+    for (auto& [f, s] : r.states) {
+        int score = s["globals"]["score"];
+        topScore = std::max(topScore, score);
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE("frame " + std::to_string(f) + " opponent " + std::to_string(k + 1));
+            bool on = score >= joins[k];
+            EXPECT_EQ(s["globals"]["var" + std::to_string(k + 1)], on ? 1 : 0);
+            auto p = s["layer"]["nodes"]["opponent" + std::to_string(k + 1)]["position"];
+            if (on) {
+                double dx = p[0].get<double>() - kOpponentRing.x, dy = p[1].get<double>() - kOpponentRing.y;
+                EXPECT_NEAR(std::hypot(dx, dy), 190, 1e-2);
+            } else {
+                EXPECT_EQ(p[0].get<float>(), parking[k].x);
+                EXPECT_EQ(p[1].get<float>(), parking[k].y);
+            }
+        }
+    }
+    EXPECT_GE(topScore, 24);
+    EXPECT_TRUE(r.gameOvers().empty());
+}
+
+TEST(Pedals, ThrottleAndBrakeRampToTheCarsLimitsAndDriftBack) {
+    struct Case {
+        const char* what;
+        int car;
+        std::string half;
+        float step;        // per frame while held
+        float limit;       // top speed, or the braking limit
+        float drift;       // per frame back towards 1.3 once released
+    };
+    const Case cases[] = {
+        {"car 0 throttle", 0, kRight, 0.04f, 2.0f, -0.01f},
+        {"car 4 throttle", 4, kRight, 0.09f, 4.0f, -0.045f},
+        {"car 0 brake", 0, kLeft, -0.02f, 0.8f, 0.02f},
+        {"car 3 brake", 3, kLeft, -0.07f, 0.5f, 0.07f},
+    };
+    const long long release = 60, end = 160;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RaceRun r = race({"--set", "carSelected=" + std::to_string(c.car)}, end, frames(1, end),
+                         line(1, "down " + c.half) + line(release, "up " + c.half));
+        float prev = 1.3f;
+        bool atLimit = false;
+        for (long long f = 1; f < release; ++f) {
+            float s = speedAt(r, f);
+            bool before = c.step > 0 ? prev < c.limit : prev > c.limit;
+            if (before) {
+                EXPECT_NEAR(s, prev + c.step, 1e-5) << "frame " << f;
+            } else {
+                EXPECT_FLOAT_EQ(s, c.limit) << "frame " << f;
+            }
+            atLimit = s == c.limit;
+            prev = s;
+        }
+        EXPECT_TRUE(atLimit);
+        // Released: straight back at the car's drift rate until the cruising band.
+        long long settled = 0;
+        for (long long f = release; f <= end; ++f) {
+            float s = speedAt(r, f);
+            if (std::abs(prev - 1.3) > std::abs(c.drift)) {
+                EXPECT_NEAR(s, prev + c.drift, 1e-5) << "frame " << f;
+            } else if (!settled) {
+                settled = f;
+            }
+            prev = s;
+        }
+        ASSERT_GT(settled, 0);
+        for (long long f = settled; f <= end; ++f) EXPECT_NEAR(speedAt(r, f), 1.3, 0.1) << "frame " << f;
+    }
+}
+
+TEST(Pedals, ScreenHalvesSetTheFlagsAndPlayTheirSounds) {
+    struct Check {
+        long long frame;
+        int slow, fast;
+    };
+    struct Case {
+        const char* what;
+        std::string script;
+        std::vector<std::pair<long long, std::string>> sounds;
+        std::vector<Check> checks;
+    };
+    const Case cases[] = {
+        {"throttle held, then lifted",
+         line(10, "down " + kRight) + line(30, "up " + kRight),
+         {{10, "res/accSoundNew.mp3"}},
+         {{10, 0, 1}, {29, 0, 1}, {30, 0, 0}}},
+        // Lifted on the other half, the brake finger keeps braking until a
+        // touch ends on the left.
+        {"down on the left, up on the right",
+         line(10, "down " + kLeft) + line(20, "up " + kRight) + tap(90, {284, 320}),
+         {{10, "res/brakesShort.mp3"}, {90, "res/brakesShort.mp3"}},
+         {{10, 1, 0}, {20, 1, 0}, {89, 1, 0}, {91, 0, 0}}},
+        // Every tap on the left is a new mark and a new squeal, held or not.
+        {"second finger on the brake",
+         line(10, "down " + kLeft + " 1") + line(20, "down " + kLeft + " 2"),
+         {{10, "res/brakesShort.mp3"}, {20, "res/brakesShort.mp3"}},
+         {{20, 1, 0}}},
+        // The throttle takes over from a held brake, and the other way round.
+        {"brake then throttle",
+         line(10, "down " + kLeft + " 1") + line(20, "down " + kRight + " 2") + line(30, "down " + kLeft + " 3"),
+         {{10, "res/brakesShort.mp3"}, {20, "res/accSoundNew.mp3"}, {30, "res/brakesShort.mp3"}},
+         {{10, 1, 0}, {20, 0, 1}, {30, 1, 0}}},
+        {"the middle line is neither half", tap(10, {568, 320}), {}, {{10, 0, 0}, {11, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<long long> at;
+        for (auto& ch : c.checks) at.push_back(ch.frame);
+        RaceRun r = race({}, 100, at, c.script);
+        std::vector<std::pair<long long, std::string>> sounds;
+        for (auto& e : r.events)
+            if (e["event"] == "effect_played" && e["file"] != "res/Collect.wav")
+                sounds.emplace_back(e["frame"].get<long long>(), e["file"].get<std::string>());
+        EXPECT_EQ(sounds, c.sounds);
+        for (auto& ch : c.checks) {
+            EXPECT_EQ(r.globals(ch.frame)["slow"], ch.slow) << "frame " << ch.frame;
+            EXPECT_EQ(r.globals(ch.frame)["fast"], ch.fast) << "frame " << ch.frame;
+        }
+    }
+    // The brake held past the lift on the right still brakes to the limit.
+    RaceRun held = race({}, 80, {79}, line(10, "down " + kLeft) + line(20, "up " + kRight));
+    EXPECT_FLOAT_EQ(speedAt(held, 79), 0.8f);
+}
+
+TEST(Pedals, NothingReactsAfterTheGameOver) {
+    RaceRun probe = race({}, 800, {});
+    ASSERT_EQ(probe.gameOvers().size(), 1u);
+    long long crash = probe.effects("res/accident.wav").front(), over = probe.gameOvers().front();
+    // A finger goes down on the brake during the shake (that still counts);
+    // after the game over its lift and every other touch are ignored.
+    std::string script = line(crash + 5, "down " + kLeft + " 1") + line(over + 5, "up " + kLeft + " 1") +
+                         line(over + 10, "down " + kRight + " 2") + line(over + 20, "up " + kRight + " 2") +
+                         tap(over + 30, {284, 320});
+    RaceRun r = race({}, over + 60, {crash + 6, over + 59}, script);
+    EXPECT_EQ(r.effects("res/brakesShort.mp3"), std::vector<long long>{crash + 5});
+    EXPECT_TRUE(r.effects("res/accSoundNew.mp3").empty());
+    EXPECT_EQ(r.globals(crash + 6)["slow"], 1);
+    EXPECT_EQ(r.globals(over + 59)["slow"], 1);
+    EXPECT_EQ(r.globals(over + 59)["fast"], 0);
+    EXPECT_EQ(r.globals(over + 59)["gameOverValue"], true);
+}
+
+TEST(Pedals, WhilePausedTouchesStillSetTheFlagsButTheRaceWaits) {
+    std::string script = line(50, "key back") + line(60, "down " + kLeft) + line(70, "up " + kLeft) +
+                         line(75, "down " + kRight) + line(100, "key back");
+    RaceRun r = race({}, 110, {55, 60, 70, 75, 99, 101}, script);
+    EXPECT_EQ(r.at(60)["paused"], true);
+    EXPECT_EQ(r.globals(60)["slow"], 1);
+    EXPECT_EQ(r.globals(70)["slow"], 0);
+    EXPECT_EQ(r.globals(75)["fast"], 1);
+    EXPECT_EQ(r.effects("res/brakesShort.mp3"), std::vector<long long>{60});
+    EXPECT_EQ(r.effects("res/accSoundNew.mp3"), std::vector<long long>{75});
+    // Nothing moved while paused: not the car, not its speed, not the coin's spin.
+    EXPECT_EQ(r.globals(99)["a"], r.globals(55)["a"]);
+    EXPECT_EQ(r.layer(99)["speed"], r.layer(55)["speed"]);
+    EXPECT_EQ(r.layer(99)["nodes"]["coin"]["rotation"], r.layer(55)["nodes"]["coin"]["rotation"]);
+    // Resumed, the held throttle drives the car.
+    EXPECT_EQ(r.at(101)["paused"], false);
+    EXPECT_GT(speedAt(r, 101), speedAt(r, 99));
+}
+
+TEST(Pedals, BackgroundFreezesTheRaceAndForegroundResumesIt) {
+    std::string script = line(50, "background") + line(100, "foreground");
+    RaceRun r = race({}, 110, {50, 51, 99, 100}, script);
+    EXPECT_FALSE(r.when("animation_stopped").empty());
+    EXPECT_FALSE(r.when("animation_started").empty());
+    // The frame that goes to the background does not step.
+    EXPECT_EQ(r.globals(99)["a"], r.globals(50)["a"]);
+    EXPECT_EQ(r.globals(99)["b"], r.globals(50)["b"]);
+    EXPECT_EQ(r.layer(99)["nodes"]["coin"]["rotation"], r.layer(50)["nodes"]["coin"]["rotation"]);
+    EXPECT_GT(angleAt(r, 100), angleAt(r, 99));
+    EXPECT_NEAR(r.globals(100)["b"].get<float>() - r.globals(99)["b"].get<float>(), 1.2, 1e-4);
+}
+
+// --- in the test process: the sets of touches and the trails ---
+
+using RaceTrails = RaceInProcess;
+
+TEST_F(RaceTrails, OnlyTheFirstTouchOfASetCounts) {
+    eng::Director& director = eng::Director::get();
+    director.touchesBegan(touches({{284, 320}, {852, 320}}));
+    EXPECT_EQ(slow, 1);
+    EXPECT_EQ(fast, 0);
+    EXPECT_EQ(race->brakeStreaks.size(), 1u);
+    EXPECT_TRUE(race->accStreaks.empty());
+    EXPECT_EQ(played("res/brakesShort.mp3"), 1);
+    EXPECT_EQ(played("res/accSoundNew.mp3"), 0);
+    // A set ending with the right half first ends the throttle, not the brake.
+    director.touchesEnded(touches({{852, 320}, {284, 320}}));
+    EXPECT_EQ(slow, 1);
+    EXPECT_EQ(race->brakeStreaks.size(), 1u);
+    director.touchesBegan(touches({{852, 320}, {284, 320}}));
+    EXPECT_EQ(fast, 1);
+    EXPECT_EQ(slow, 0);
+    EXPECT_EQ(race->accStreaks.size(), 1u);
+    EXPECT_TRUE(race->smoke->isVisible());
+    director.touchesEnded(touches({{284, 320}, {852, 320}}));
+    EXPECT_EQ(fast, 1);
+    EXPECT_TRUE(race->brakeStreaks.empty());
+}
+
+TEST_F(RaceTrails, BrakeMarkFollowsHalfASecondAccelerationTrailUntilTheLift) {
+    size_t before = childCount();
+    eng::Director::get().touchesBegan(touches({{284, 320}}));
+    auto brake = race->brakeStreaks.front();
+    ASSERT_TRUE(brake->following);
+    step(29);
+    EXPECT_TRUE(brake->following);
+    step(1);
+    EXPECT_FALSE(brake->following);  // 0.5 s, though the finger is still down
+    eng::Vec2 stopped = brake->streak->position();
+    step(10);
+    EXPECT_EQ(brake->streak->position(), stopped);
+
+    eng::Director::get().touchesBegan(touches({{852, 320}}));
+    auto acc = race->accStreaks.front();
+    step(100);
+    EXPECT_TRUE(acc->following);
+    // It runs 5 units behind the car, along the car's previous heading.
+    eng::Vec2 gap = acc->streak->position() - race->playerCar->position();
+    EXPECT_NEAR(std::hypot(gap.x, gap.y), 5, 0.01);
+    eng::Director::get().touchesEnded(touches({{852, 320}}));
+    EXPECT_FALSE(acc->following);
+    EXPECT_TRUE(race->accStreaks.empty());
+    EXPECT_FALSE(race->smoke->isVisible());
+    // The trails stay on the layer as faded ribbons.
+    EXPECT_EQ(childCount(), before + 2);
+}
+
+TEST_F(RaceTrails, WhilePausedABrakeMarksTimerWaits) {
+    step(10);
+    eng::Director::get().keyReleased(eng::Key::Back);
+    ASSERT_TRUE(eng::Director::get().isPaused());
+    float angle = a;
+    eng::Director::get().touchesBegan(touches({{284, 320}}));
+    EXPECT_EQ(slow, 1);
+    auto brake = race->brakeStreaks.front();
+    step(100);
+    EXPECT_TRUE(brake->following);
+    EXPECT_EQ(a, angle);
+    eng::Director::get().keyReleased(eng::Key::Back);
+    step(29);
+    EXPECT_TRUE(brake->following);
+    step(1);
+    EXPECT_FALSE(brake->following);
+}
+
+TEST_F(RaceTrails, AfterTheGameOverTouchesMakeNoTrail) {
+    step(5);
+    gameOverValue = true;
+    size_t before = childCount();
+    eng::Director::get().touchesBegan(touches({{284, 320}}));
+    eng::Director::get().touchesBegan(touches({{852, 320}}));
+    EXPECT_EQ(childCount(), before);
+    EXPECT_EQ(slow, 0);
+    EXPECT_EQ(fast, 0);
+    EXPECT_EQ(played("res/brakesShort.mp3") + played("res/accSoundNew.mp3"), 0);
+}
