@@ -40,6 +40,7 @@ const char* kUsage = R"(usage: laptap [options]
   --trace FILE          JSON lines of what the run did
   --seed N              seed of the game's random numbers
   --stats               print frame timings, draw calls and peak memory at the end
+  --realtime            pace a headless run to real time (to record its sound with SDL's disk driver)
   --help, --version
 )";
 
@@ -121,6 +122,8 @@ extern "C" int laptap_main(int argc, char** argv) {
             }
         } else if (arg == "--stats") {
             options.stats = true;
+        } else if (arg == "--realtime") {
+            options.realtime = true;
         } else {
             std::fprintf(stderr, "laptap: unknown option %s (see --help)\n", arg.c_str());
             return 2;

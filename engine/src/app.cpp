@@ -273,50 +273,56 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
     double launchMs = 0;
     std::vector<double> updateMs, drawMs;
     std::vector<int> drawCalls, triangles;
-    const bool paced = !options.headless && !options.noRender;
+    const bool paced = (!options.headless && !options.noRender) || options.realtime;
     auto lastTime = Clock::now();
     double carry = 0;
 
     while (!quit && !director.isEnded()) {
-        ++frame;
-        trace::setFrame(uint64_t(frame));
-        std::vector<const ScriptCommand*> captures;
-        for (; next < script.size() && script[next].frame <= frame; ++next) {
-            const ScriptCommand& c = script[next];
-            switch (c.kind) {
-            case ScriptCommand::Kind::Down: touches.down(c.id, c.x, c.y); break;
-            case ScriptCommand::Kind::Move: touches.move(c.id, c.x, c.y); break;
-            case ScriptCommand::Kind::Up: touches.up(c.id, c.x, c.y); break;
-            case ScriptCommand::Kind::KeyBack: director.keyReleased(Key::Back); break;
-            case ScriptCommand::Kind::Background: app.applicationDidEnterBackground(); break;
-            case ScriptCommand::Kind::Foreground: app.applicationWillEnterForeground(); break;
-            case ScriptCommand::Kind::Quit: quit = true; break;
-            case ScriptCommand::Kind::Shot:
-            case ScriptCommand::Kind::State: captures.push_back(&c); break;
-            }
-        }
         if (!options.noRender) {
             SDL_Event e;
             while (SDL_PollEvent(&e)) handleEvent(e, touches, quit);
         }
-        if (director.isEnded()) break;
-
-        if (director.isAnimating()) {
-            // A paced window steps as often as real time needs; otherwise one step a frame.
-            int steps = 1;
-            if (paced) {
-                auto now = Clock::now();
-                carry += std::min(0.25, std::chrono::duration<double>(now - lastTime).count());
-                lastTime = now;
-                steps = int(carry / Director::kFrameTime);
-                carry -= steps * double(Director::kFrameTime);
-                if (!firstFrameDrawn) steps = std::max(steps, 1);
+        // How many game frames this turn of the loop covers: one, or as many as
+        // real time needs when paced (a 120 Hz display still steps 60 a second).
+        int frames = 1;
+        if (paced) {
+            auto now = Clock::now();
+            carry += std::min(0.25, std::chrono::duration<double>(now - lastTime).count());
+            lastTime = now;
+            frames = int(carry / Director::kFrameTime);
+            carry -= frames * double(Director::kFrameTime);
+            if (frame == 0) frames = std::max(frames, 1);
+        }
+        std::vector<const ScriptCommand*> captures;
+        bool stepped = false;
+        for (int f = 0; f < frames && !quit && !director.isEnded(); ++f) {
+            ++frame;
+            trace::setFrame(uint64_t(frame));
+            for (; next < script.size() && script[next].frame <= frame; ++next) {
+                const ScriptCommand& c = script[next];
+                switch (c.kind) {
+                case ScriptCommand::Kind::Down: touches.down(c.id, c.x, c.y); break;
+                case ScriptCommand::Kind::Move: touches.move(c.id, c.x, c.y); break;
+                case ScriptCommand::Kind::Up: touches.up(c.id, c.x, c.y); break;
+                case ScriptCommand::Kind::KeyBack: director.keyReleased(Key::Back); break;
+                case ScriptCommand::Kind::Background: app.applicationDidEnterBackground(); break;
+                case ScriptCommand::Kind::Foreground: app.applicationWillEnterForeground(); break;
+                case ScriptCommand::Kind::Quit: quit = true; break;
+                case ScriptCommand::Kind::Shot:
+                case ScriptCommand::Kind::State: captures.push_back(&c); break;
+                }
             }
-            for (int s = 0; s < steps && !director.isEnded(); ++s) {
+            if (director.isEnded()) break;
+            if (director.isAnimating()) {
                 auto t0 = Clock::now();
                 director.step();
+                stepped = true;
                 if (options.stats) updateMs.push_back(ms(Clock::now() - t0));
             }
+            if (options.frames >= 0 && frame >= options.frames) quit = true;
+        }
+        if (director.isEnded()) break;
+        if (stepped) {
             auto t1 = Clock::now();
             director.render();
             if (options.stats && director.gfx()) director.gfx()->finish();
@@ -330,16 +336,17 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
                 firstFrameDrawn = true;
                 launchMs = ms(Clock::now() - kProcessStart);
             }
-        } else {
-            lastTime = Clock::now();
-            if (paced) SDL_Delay(16);
         }
+        // Captures show the end of their frame: the picture drawn after it.
         for (const ScriptCommand* c : captures) {
             if (c->kind == ScriptCommand::Kind::Shot) writeShot(c->file);
-            else writeState(c->file, frame);
+            else writeState(c->file, c->frame);
         }
-        if (gHost.window && !options.headless) SDL_GL_SwapWindow(gHost.window);
-        if (options.frames >= 0 && frame >= options.frames) break;
+        if (gHost.window && !options.headless && director.isAnimating()) {
+            SDL_GL_SwapWindow(gHost.window);
+        } else if (paced) {
+            SDL_Delay(director.isAnimating() ? 1 : 16);  // in the background: no frames, little CPU
+        }
     }
 
     if (options.stats) {

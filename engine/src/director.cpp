@@ -287,6 +287,11 @@ void Director::render() {
 
 void Director::visit(Node* node, const Mat4& parent, float opacity, DrawList& list, bool underCamera) {
     if (!node->isVisible()) return;
+    // A layer has nothing to draw of its own: with every child hidden (a faded
+    // trail) there is nothing to visit.
+    if (node->isLayer() && !node->children().empty() &&
+        std::none_of(node->children().begin(), node->children().end(), [](auto& c) { return c->isVisible(); }))
+        return;
     Mat4 world;
     int savedCamera = list.camera();
     if (Camera* cam = layerCamera(node)) {

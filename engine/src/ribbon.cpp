@@ -28,26 +28,24 @@ void RibbonTrail::onExit() {
 
 void RibbonTrail::sample() {
     Vec2 p = position();
-    if (!started_ || points_.empty()) {
+    if (!started_ || glm::length(p - lastSample_) >= desc_.minSegment) {
         started_ = true;
+        lastSample_ = p;
         points_.push_back({p, 0});
-        return;
     }
-    if (glm::length(p - points_.back().pos) >= desc_.minSegment) points_.push_back({p, 0});
 }
 
 void RibbonTrail::update(float dt) {
     for (auto& pt : points_) pt.age += dt;
     while (!points_.empty() && points_.front().age >= desc_.fadeTime) points_.pop_front();
     size_t before = points_.size();
-    Vec2 last = points_.empty() ? Vec2(1e30f) : points_.back().pos;
     sample();
-    bool moved = points_.size() != before || glm::length(position() - last) > 0;
-    idle_ = moved ? 0 : idle_ + dt;
-    // A trail left behind stops ticking once it has faded away.
-    if (points_.size() <= 1 && idle_ > desc_.fadeTime) {
-        points_.clear();
+    idle_ = points_.size() != before ? 0 : idle_ + dt;
+    // A trail left behind stops ticking once it has faded away, and the
+    // frame's visit passes it by.
+    if (points_.empty() && idle_ > desc_.fadeTime) {
         unscheduleUpdate();
+        setVisible(false);
     }
 }
 

@@ -43,6 +43,7 @@ struct RunOptions {
     long long frames = -1;  // stop after this many frames (-1: run until the game ends)
     std::string traceFile;
     bool stats = false;
+    bool realtime = false;  // pace a headless run to real time (to record its sound)
     // Adds the game's shared globals to a state dump.
     std::function<void(JsonWriter&)> writeGlobals;
 };

@@ -4,7 +4,8 @@
 // dropped then, so a trail that has stopped moving soon costs nothing to draw.
 // Positions are the node's (x, y) in its parent's space; the band is drawn on
 // the plane z = 0 of that space, u along the band (0 at the tail, 1 at the
-// head), v across it.
+// head), v across it. A trail left behind hides itself once it has faded; it
+// is never moved again.
 #pragma once
 
 #include "engine/nodes.h"
@@ -44,6 +45,7 @@ private:
     std::vector<FlatVertex> vertices_;
     std::vector<uint16_t> indices_;
     bool started_ = false;
+    Vec2 lastSample_{0, 0};
     float idle_ = 0;  // seconds without a point, for going quiet
 };
 
