@@ -1,4 +1,4 @@
-// laptap_preview [--assets DIR] [--soundreport PATH] OUTDIR: contact sheets of
+// laptap_preview [--assets DIR] [--soundreport PATH] [--cells] OUTDIR: contact sheets of
 // every generated asset, drawn headless through the engine and its GL ES 2
 // renderer (Mesa's offscreen driver), for people to look at:
 //
@@ -9,6 +9,7 @@
 //   particles.png      each emitter after 1 s of simulation
 //   fonts.png          both fonts with sample texts, white and in the panel colour
 //   sounds.md/.png     length, peak and loudness of every sound (soundreport)
+//   cells/             with --cells, every picture of the sheets at full size
 //
 // Warnings the engine logs while loading go to stderr as usual and are
 // counted at the end, so a bad file shows up here too.
@@ -96,6 +97,16 @@ void Output::write(const std::string& file, const ContactSheet& sheet) {
     } else {
         std::fprintf(stderr, "laptap_preview: cannot write %s\n", path.c_str());
     }
+    if (!cells) return;
+    std::error_code ec;
+    fs::create_directories(fs::path(dir) / "cells", ec);
+    const std::string stem = fs::path(file).stem().string();
+    for (size_t i = 0; i < sheet.size(); ++i) {
+        if (sheet.picture(i).width == 0) continue;
+        char name[32];
+        std::snprintf(name, sizeof name, "_%02zu.png", i);
+        writePng((fs::path(dir) / "cells" / (stem + name)).string(), sheet.picture(i));
+    }
 }
 
 namespace {
@@ -167,7 +178,7 @@ ImageRgba spriteFrame(std::shared_ptr<eng::Sprite> sprite) {
 
 std::string pixelSize(const eng::Sprite& s) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, " %dx%d", int(s.contentSize().width), int(s.contentSize().height));
+    std::snprintf(buf, sizeof buf, "\n%d x %d px", int(s.contentSize().width), int(s.contentSize().height));
     return buf;
 }
 
@@ -216,7 +227,7 @@ const EmitterPlace kEmitters[] = {
 };
 
 void particlesSheet(Output& out) {
-    ContactSheet sheet("Particle emitters after 1 s (60 frames), placed as in the game", 540, 304, 2);
+    ContactSheet sheet("Particle emitters after 0.25 s and 1 s, placed as in the game", 568, 320, 2);
     std::vector<std::string> seen;
     for (const EmitterPlace& e : kEmitters) seen.push_back(e.file);
     std::vector<EmitterPlace> all(std::begin(kEmitters), std::end(kEmitters));
@@ -234,25 +245,28 @@ void particlesSheet(Output& out) {
         all.push_back({keep.back().c_str(), {568, 320}, false, "emitter"});
     }
     for (const EmitterPlace& e : all) {
-        auto scene = Scene::create();
-        auto layer = Layer::create();
-        scene->addChild(layer);
-        auto emitter = eng::ParticleEmitter::create(e.file);
-        emitter->setPosition(e.position);
-        emitter->setAdditive(e.additive);
-        layer->addChild(emitter);
-        emitter->resetSystem();
-        ImageRgba frame = renderFrame(scene, kMaxFrameWidth, kMaxFrameHeight, 60);
-        char count[48];
-        std::snprintf(count, sizeof count, ", %zu alive", emitter->particleCount());
-        sheet.add(frame, std::string(e.file) + ": " + e.use + count);
+        // After 1 s, and early on as well: a one-shot burst is over by then.
+        for (int frames : {15, 60}) {
+            auto scene = Scene::create();
+            auto layer = Layer::create();
+            scene->addChild(layer);
+            auto emitter = eng::ParticleEmitter::create(e.file);
+            emitter->setPosition(e.position);
+            emitter->setAdditive(e.additive);
+            layer->addChild(emitter);
+            emitter->resetSystem();
+            ImageRgba frame = renderFrame(scene, kMaxFrameWidth, kMaxFrameHeight, frames);
+            char when[64];
+            std::snprintf(when, sizeof when, "\nafter %.2f s, %zu alive", frames / 60.0, emitter->particleCount());
+            sheet.add(frame, std::string(e.file) + ": " + e.use + when);
+        }
     }
     out.write("particles.png", sheet);
 }
 
 void fontsSheet(Output& out) {
     const char* kFonts[] = {"fonts/vantrifont.ttf", "fonts/Dotmatrx.ttf"};
-    const char* kLines[] = {"LAP TAP  Select Track  0123456789", "Score 27   Best 105   Paused",
+    const char* kLines[] = {"LAP TAP  Select Track", "Score 27   Best 105   Paused",
                             "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz", "0123456789 !?.,:;'\"()+-%/&*#@"};
     const float kSizes[] = {60, 40, 32, 32, 32};
     ContactSheet sheet("Fonts: white, and the panel colour (211, 111, 0)", 1136, 640, 1);
@@ -332,8 +346,8 @@ void soundsSheet(Output& out, const std::string& soundreport) {
 
 class PreviewApp : public eng::AppDelegate {
 public:
-    PreviewApp(std::string outDir, std::string soundreport)
-        : outDir_(std::move(outDir)), soundreport_(std::move(soundreport)) {}
+    PreviewApp(std::string outDir, std::string soundreport, bool cells)
+        : outDir_(std::move(outDir)), soundreport_(std::move(soundreport)), cells_(cells) {}
 
     void initGLContextAttrs(eng::GLContextAttrs&) override {}
     void applicationDidEnterBackground() override {}
@@ -349,7 +363,7 @@ public:
             return true;
         }
         auto t0 = std::chrono::steady_clock::now();
-        Output out{outDir_, d.assets().font("fonts/vantrifont.ttf"), {}};
+        Output out{outDir_, d.assets().font("fonts/vantrifont.ttf"), cells_, {}};
         imagesSheet(out);
         atlasSheet(out);
         makeModelSheets(out);
@@ -368,6 +382,7 @@ public:
 
 private:
     std::string outDir_, soundreport_;
+    bool cells_;
     bool failed_ = false;
 };
 
@@ -376,25 +391,28 @@ private:
 
 int main(int argc, char** argv) {
     std::string assets = LAPTAP_ASSET_DIR, soundreport = LAPTAP_SOUNDREPORT, outDir;
+    bool cells = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if ((a == "--assets" || a == "--soundreport") && i + 1 < argc) {
+        if (a == "--cells") {
+            cells = true;
+        } else if ((a == "--assets" || a == "--soundreport") && i + 1 < argc) {
             (a == "--assets" ? assets : soundreport) = argv[++i];
         } else if (!a.empty() && a[0] != '-' && outDir.empty()) {
             outDir = a;
         } else {
-            std::fprintf(stderr, "usage: laptap_preview [--assets DIR] [--soundreport PATH] OUTDIR\n");
+            std::fprintf(stderr, "usage: laptap_preview [--assets DIR] [--soundreport PATH] [--cells] OUTDIR\n");
             return 2;
         }
     }
     if (outDir.empty()) {
-        std::fprintf(stderr, "usage: laptap_preview [--assets DIR] [--soundreport PATH] OUTDIR\n");
+        std::fprintf(stderr, "usage: laptap_preview [--assets DIR] [--soundreport PATH] [--cells] OUTDIR\n");
         return 2;
     }
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
     eng::trace::setWarningSink(preview::collectWarning);
-    preview::PreviewApp app(outDir, soundreport);
+    preview::PreviewApp app(outDir, soundreport, cells);
     eng::RunOptions options;
     options.headless = true;
     options.assetRoot = assets;

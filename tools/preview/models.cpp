@@ -72,7 +72,7 @@ struct Placed {
     const char* texture;
     Vec3 position;
     Vec3 rotation;
-    Vec3 scale;
+    Vec3 scale;  // "scale 4 horizontally and vertically" leaves z at 1
 };
 
 // One circuit as its race builds it, in the race layer's layout space.
@@ -104,8 +104,8 @@ std::vector<Circuit> circuits() {
     std::vector<Circuit> c;
     {
         Circuit t{"track 1", "res/road.c3b", "res/texture.png", "res/newroad.c3b", "res/texture.png", {100, 0},
-                  {668, 200, 370}, {"res/road.c3b", "res/texture.png", {568, 320, -30}, {}, {4, 4, 4}},
-                  {"res/ground.c3b", "res/groundtexture.png", {393, 320, -30}, {}, {1.4f, 1.6f, 1.4f}}, {}};
+                  {668, 200, 370}, {"res/road.c3b", "res/texture.png", {568, 320, -30}, {}, {4, 4, 1}},
+                  {"res/ground.c3b", "res/groundtexture.png", {393, 320, -30}, {}, {1.4f, 1.6f, 1}}, {}};
         t.scenery = {onRing("res/yellowcar.c3b", {310, 320}, {190, 190}, 60, 30, 20),
                      onRing("res/bluecar.c3b", {560, 310}, {190, 190}, 140, 30, 18),
                      onRing("res/truck2.c3b", {560, 310}, {190, 190}, 250, 30, 16),

@@ -30,6 +30,7 @@ eng::ImageRgba trimmed(const eng::ImageRgba& frame, int margin, float aspect);
 struct Output {
     std::string dir;
     const eng::Font* captions = nullptr;
+    bool cells = false;  // also every picture at full size, in cells/
     std::vector<std::string> written;
     void write(const std::string& file, const ContactSheet& sheet);
 };

@@ -12,7 +12,7 @@ namespace {
 constexpr uint8_t kPaper[3] = {34, 36, 42};
 constexpr uint8_t kCellBack[3] = {48, 51, 60};
 constexpr int kPad = 10;
-constexpr int kCaption = 22;
+constexpr int kCaptionLine = 18;
 constexpr int kTitle = 44;
 
 void fill(eng::ImageRgba& img, int x, int y, int w, int h, const uint8_t c[3]) {
@@ -128,7 +128,9 @@ void ContactSheet::add(eng::ImageRgba picture, std::string caption) {
 eng::ImageRgba ContactSheet::compose(const eng::Font* font) const {
     const int cols = std::min<int>(columns_, std::max<int>(1, int(cells_.size())));
     const int rows = (int(cells_.size()) + cols - 1) / cols;
-    const int pitchX = cellW_ + kPad, pitchY = cellH_ + kCaption + kPad;
+    int lines = 1;
+    for (const Cell& c : cells_) lines = std::max(lines, 1 + int(std::count(c.caption.begin(), c.caption.end(), '\n')));
+    const int pitchX = cellW_ + kPad, pitchY = cellH_ + lines * kCaptionLine + 4 + kPad;
     eng::ImageRgba sheet;
     sheet.width = kPad + cols * pitchX;
     sheet.height = kTitle + kPad + rows * pitchY;
@@ -146,7 +148,14 @@ eng::ImageRgba ContactSheet::compose(const eng::Font* font) const {
                                                                                     : resample(c.picture, w, h);
             paste(sheet, fitted, cx + (cellW_ - w) / 2, cy + (cellH_ - h) / 2);
         }
-        if (font) drawText(sheet, *font, c.caption, 15, cx + 2, cy + cellH_ + 3, cellW_ - 4, 230, 230, 230);
+        if (!font) continue;
+        size_t start = 0;
+        for (int line = 0; start <= c.caption.size(); ++line) {
+            size_t end = std::min(c.caption.find('\n', start), c.caption.size());
+            drawText(sheet, *font, c.caption.substr(start, end - start), 15, cx + 2, cy + cellH_ + 3 + line * kCaptionLine,
+                     cellW_ - 4, 230, 230, 230);
+            start = end + 1;
+        }
     }
     return sheet;
 }

@@ -24,9 +24,10 @@ public:
     // Cells are cellWidth x cellHeight pixels of picture plus a caption line.
     ContactSheet(std::string title, int cellWidth, int cellHeight, int columns);
 
-    // The picture keeps its proportions and is centred in its cell.
+    // The picture keeps its proportions and is centred in its cell; '\n' breaks the caption.
     void add(eng::ImageRgba picture, std::string caption);
     size_t size() const { return cells_.size(); }
+    const eng::ImageRgba& picture(size_t i) const { return cells_[i].picture; }
 
     // `font` writes the title and captions; nullptr leaves them out.
     eng::ImageRgba compose(const eng::Font* font) const;
