@@ -1,7 +1,7 @@
 #include "GameApp.h"
 
 #include "engine/director.h"
-#include "race/Level1.h"
+#include "screens.h"
 
 void GameApp::initGLContextAttrs(eng::GLContextAttrs& attrs) {
     attrs.red = 8;
@@ -16,8 +16,8 @@ bool GameApp::applicationDidFinishLaunching() {
     eng::Director& director = eng::Director::get();
     if (!eng::GLView::exists()) eng::GLView::create("My Game");
     director.setAnimationInterval(1.0 / 60);
-    // Until the splash exists the game opens on the base race.
-    director.runWithScene(firstScreen_ ? firstScreen_() : Level1::createScene());
+    // Until the splash exists the game opens on the garage.
+    director.runWithScene(firstScreen_ ? firstScreen_() : createGarageScene());
     return true;
 }
 
