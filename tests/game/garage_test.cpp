@@ -36,7 +36,7 @@ const Spot kHome{120, -100}, kSelect{1036, -610}, kBuy{568, -580}, kLeft{200, -3
 struct Window {
     int width = 1136, height = 640;
     std::string size() const { return std::to_string(width) + "x" + std::to_string(height); }
-    // Script points: origin top left. `raised`: the garage view is on screen.
+    // Script points, origin top left; a garage-view spot is seen with the layer raised.
     std::string at(Spot s) const {
         float y = s.y < 0 ? s.y + 640 : s.y;
         int px = int(std::lround(s.x * float(width) / 1136));
@@ -221,7 +221,7 @@ TEST(Garage, BuildsFromTheSaveData) {
         EXPECT_NEAR(b["cars"][i]["spin"].get<float>() - a["cars"][i]["spin"].get<float>(), 25 * 1.2f, 1e-3);
         EXPECT_FLOAT_EQ(a["cars"][i]["x"].get<float>(), 568.0f + 1136.0f * float(i));
     }
-    // The car 0 is never darkened; locked ones are black.
+    // Car 0 is never darkened; locked ones are black.
     EXPECT_EQ(a["cars"][0]["colour"], json::array({255, 255, 255}));
     EXPECT_EQ(a["cars"][1]["colour"], json::array({0, 0, 0}));
     EXPECT_NE(a["glowOpacity"], b["glowOpacity"]);
