@@ -4,6 +4,7 @@
 
 #include "engine/director.h"
 #include "engine/gfx.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/node.h"
 #include "script.h"
@@ -45,41 +46,9 @@ bool writeFile(const std::string& path, const std::string& text) {
     return bool(f);
 }
 
-// Touches as the layers see them: window points, origin bottom left.
-class TouchTracker {
-public:
-    void down(int id, float x, float yTop) {
-        Touch t{id, flip(x, yTop), flip(x, yTop)};
-        active_[id] = t;
-        Director::get().touchesBegan({t});
-    }
-    void move(int id, float x, float yTop) {
-        auto it = active_.find(id);
-        if (it == active_.end()) return;
-        it->second.location = flip(x, yTop);
-        Director::get().touchesMoved({it->second});
-    }
-    void up(int id, float x, float yTop) {
-        auto it = active_.find(id);
-        Touch t{id, flip(x, yTop), flip(x, yTop)};
-        if (it != active_.end()) {
-            t.startLocation = it->second.startLocation;
-            active_.erase(it);
-        }
-        Director::get().touchesEnded({t});
-    }
-    bool isDown(int id) const { return active_.count(id) != 0; }
+constexpr int kMouseTouch = 0;  // the left mouse button is one finger
 
-private:
-    static Vec2 flip(float x, float yTop) { return {x, Director::get().winSize().height - yTop}; }
-    std::map<int, Touch> active_;
-};
-
-constexpr int kMouseTouch = 0;
-constexpr int kLeftKeyTouch = 1001;
-constexpr int kRightKeyTouch = 1002;
-
-void handleEvent(const SDL_Event& e, TouchTracker& touches, bool& quit) {
+void handleEvent(const SDL_Event& e, TouchInput& touches, bool& quit) {
     Size win = Director::get().winSize();
     switch (e.type) {
     case SDL_QUIT: quit = true; break;
@@ -109,12 +78,8 @@ void handleEvent(const SDL_Event& e, TouchTracker& touches, bool& quit) {
         if (e.key.repeat) break;
         SDL_Keycode k = e.key.keysym.sym;
         bool down = e.type == SDL_KEYDOWN;
-        // Held arrow keys act as a finger held on that half of the window.
-        int id = (k == SDLK_LEFT || k == SDLK_a) ? kLeftKeyTouch : (k == SDLK_RIGHT || k == SDLK_d) ? kRightKeyTouch : 0;
-        if (id) {
-            float x = id == kLeftKeyTouch ? win.width * 0.25f : win.width * 0.75f;
-            if (down && !touches.isDown(id)) touches.down(id, x, win.height / 2);
-            if (!down && touches.isDown(id)) touches.up(id, x, win.height / 2);
+        if (k == SDLK_LEFT || k == SDLK_a || k == SDLK_RIGHT || k == SDLK_d) {
+            touches.pedalKey(k == SDLK_LEFT || k == SDLK_a, down);
         } else if (!down && (k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK)) {
             Director::get().keyReleased(Key::Back);
         }
@@ -265,7 +230,7 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
     }
     if (!GLView::exists()) GLView::create("laptap");
 
-    TouchTracker touches;
+    TouchInput touches;
     size_t next = 0;
     long long frame = 0;
     bool quit = false;

@@ -3,6 +3,7 @@
 #include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/draw_list.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/nodes.h"
 #include "engine/physics.h"
@@ -295,4 +296,44 @@ TEST(Assets, MissingAndCorruptFilesGivePlaceholdersAndOneWarning) {
         EXPECT_NE(gWarnings[0].find(c.file), std::string::npos) << gWarnings[0];
     }
     trace::setWarningSink(nullptr);
+}
+
+namespace {
+
+class TouchLog : public Layer {
+public:
+    std::vector<std::string> events;
+    void onTouchesBegan(const std::vector<Touch>& t) override { log("began", t); }
+    void onTouchesEnded(const std::vector<Touch>& t) override { log("ended", t); }
+    void log(const char* what, const std::vector<Touch>& t) {
+        events.push_back(std::string(what) + (t.front().location.x < Director::get().winSize().width / 2 ? " left" : " right"));
+    }
+};
+
+}  // namespace
+
+TEST(Input, PedalKeysHoldAFingerOnTheirHalf) {
+    Director& d = Director::get();
+    d.setWindowSize({1136, 640}, {1136, 640});
+    auto scene = Scene::create();
+    auto layer = std::make_shared<TouchLog>();
+    layer->setTouchEnabled(true);
+    scene->addChild(layer);
+    d.runWithScene(scene);
+    TouchInput input;
+    input.pedalKey(true, true);
+    input.pedalKey(true, true);  // a held key does not press again
+    input.pedalKey(false, true);
+    input.pedalKey(true, false);
+    input.pedalKey(false, false);
+    input.pedalKey(false, false);
+    std::vector<std::string> expected = {"began left", "began right", "ended left", "ended right"};
+    EXPECT_EQ(layer->events, expected);
+    // A mouse press is a touch with the origin turned to the bottom left.
+    layer->events.clear();
+    input.down(0, 900, 100);
+    input.up(0, 100, 100);
+    expected = {"began right", "ended left"};
+    EXPECT_EQ(layer->events, expected);
+    d.shutdown();
 }
