@@ -1,0 +1,333 @@
+// The generated assets load through the engine's own loaders, quietly: every
+// file by its kind, every file by name through eng::Assets on the null
+// renderer, every name the game's code asks for; and a missing or damaged
+// file is answered by one warning and a placeholder, never by a crash.
+#include "engine/assets.h"
+#include "engine/audio.h"
+#include "engine/c3b.h"
+#include "engine/director.h"
+#include "engine/frame_cache.h"
+#include "engine/gfx.h"
+#include "engine/log.h"
+#include "engine/particles.h"
+#include "engine/plist.h"
+
+#include "run_game.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kRoot = LAPTAP_ASSET_DIR;
+
+std::vector<std::string> gWarnings;
+void collect(const std::string& line) { gWarnings.push_back(line); }
+
+// Collects engine warnings for the life of a test.
+struct WarningCatcher {
+    WarningCatcher() {
+        gWarnings.clear();
+        eng::trace::setWarningSink(collect);
+    }
+    ~WarningCatcher() { eng::trace::setWarningSink(nullptr); }
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (auto& l : lines) s += "\n  " + l;
+    return s;
+}
+
+std::vector<uint8_t> readBytes(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::string ext(const std::string& name) { return fs::path(name).extension().string(); }
+
+// Every file the generator wrote, as asset names ("res/bg.jpg"); the build's
+// own dot files are not assets.
+std::vector<std::string> assetNames() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto& e : fs::recursive_directory_iterator(kRoot, ec))
+        if (e.is_regular_file() && e.path().filename().string()[0] != '.')
+            names.push_back(fs::relative(e.path(), kRoot).generic_string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool isImage(const std::string& n) { return ext(n) == ".png" || ext(n) == ".jpg"; }
+bool isSound(const std::string& n) { return ext(n) == ".wav" || ext(n) == ".mp3"; }
+
+// The dummy driver mixes into nothing, so the tests need no sound card.
+struct Mixer {
+    Mixer() {
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
+    }
+    ~Mixer() {
+        if (ok) Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    bool ok = false;
+};
+
+class GeneratedFile : public testing::TestWithParam<std::string> {};
+
+TEST_P(GeneratedFile, LoadsInItsOwnLoaderWithoutAWarning) {
+    const std::string name = GetParam();
+    const std::vector<uint8_t> bytes = readBytes(fs::path(kRoot) / name);
+    ASSERT_FALSE(bytes.empty()) << name;
+    WarningCatcher warnings;
+    std::string error;
+    const std::string e = ext(name);
+    if (isImage(name)) {
+        eng::ImageRgba img;
+        ASSERT_TRUE(eng::Assets::decodeImage(bytes, img, error)) << name << ": " << error;
+        EXPECT_GT(img.width, 0);
+        EXPECT_EQ(img.pixels.size(), size_t(img.width) * img.height * 4);
+    } else if (e == ".c3b") {
+        eng::MeshData mesh;
+        ASSERT_TRUE(eng::decodeC3b(bytes.data(), bytes.size(), mesh, error)) << name << ": " << error;
+        EXPECT_FALSE(mesh.empty());
+    } else if (e == ".plist") {
+        const std::string xml(bytes.begin(), bytes.end());
+        // A frame atlas has frames; every other property list is an emitter.
+        eng::FrameAtlas atlas;
+        eng::ParticleDesc desc;
+        std::vector<std::string> textures;
+        if (xml.find("<key>frames</key>") != std::string::npos) {
+            ASSERT_TRUE(eng::parseFrameAtlas(xml, atlas, error)) << name << ": " << error;
+            textures.push_back(atlas.texture);
+        } else {
+            ASSERT_TRUE(eng::parseParticleDesc(xml, desc, error)) << name << ": " << error;
+            textures.push_back(desc.textureFileName);
+        }
+        for (const std::string& t : textures) {
+            eng::ImageRgba img;
+            ASSERT_TRUE(fs::is_regular_file(fs::path(kRoot) / t)) << name << " names a missing texture " << t;
+            ASSERT_TRUE(eng::Assets::decodeImage(readBytes(fs::path(kRoot) / t), img, error)) << t << ": " << error;
+            if (!atlas.frames.empty()) {
+                EXPECT_EQ(img.width, atlas.textureWidth) << name;
+                EXPECT_EQ(img.height, atlas.textureHeight) << name;
+            }
+        }
+    } else if (e == ".ttf") {
+        auto font = eng::Font::load(bytes, name, error);
+        ASSERT_TRUE(font) << name << ": " << error;
+        eng::ImageRgba text = font->render("LAP TAP 0123456789", 40);
+        ASSERT_GT(text.width, 40) << name;
+        int inked = 0;
+        for (size_t i = 3; i < text.pixels.size(); i += 4) inked += text.pixels[i] > 128;
+        EXPECT_GT(inked, 200) << name << " renders (almost) no ink";
+    } else if (isSound(name)) {
+        Mixer mixer;
+        ASSERT_TRUE(mixer.ok) << SDL_GetError();
+        Mix_Chunk* chunk = Mix_LoadWAV((fs::path(kRoot) / name).c_str());
+        ASSERT_NE(chunk, nullptr) << name << ": " << Mix_GetError();
+        EXPECT_GT(chunk->alen, 0u) << name;
+        Mix_FreeChunk(chunk);
+    } else {
+        FAIL() << name << " is of no kind the game loads";
+    }
+    EXPECT_TRUE(gWarnings.empty()) << name << joined(gWarnings);
+}
+
+std::string testName(const testing::TestParamInfo<std::string>& info) {
+    std::string s = info.param;
+    for (char& c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFile, GeneratedFile, testing::ValuesIn(assetNames()), testName);
+
+TEST(GeneratedAssets, FolderHoldsEveryKind) {
+    // Guards the table above against an empty or half-written folder.
+    std::set<std::string> kinds;
+    for (const std::string& n : assetNames()) kinds.insert(ext(n));
+    for (const char* k : {".png", ".jpg", ".c3b", ".plist", ".ttf", ".wav", ".mp3"})
+        EXPECT_TRUE(kinds.count(k)) << "no " << k << " file in " << kRoot;
+}
+
+// Points the Director's asset root (which emitters, atlases and sounds load
+// through) somewhere for one test.
+struct DirectorRoot {
+    explicit DirectorRoot(const std::string& root) : saved(eng::Director::get().assets().root()) {
+        eng::Director::get().assets().setRoot(root);
+    }
+    ~DirectorRoot() {
+        eng::FrameCache::get().clear();
+        eng::Director::get().assets().releaseAll();
+        eng::Director::get().assets().setRoot(saved);
+    }
+    std::string saved;
+};
+
+TEST(GeneratedAssets, EveryFileLoadsByNameThroughTheEngineWithoutAWarning) {
+    auto gfx = eng::createNullGfx();
+    eng::Assets assets;
+    assets.setRoot(kRoot);
+    assets.setGfx(gfx.get());
+    DirectorRoot root(kRoot);
+    WarningCatcher warnings;
+    for (const std::string& name : assetNames()) {
+        const std::string e = ext(name);
+        if (isImage(name)) {
+            auto t = assets.texture(name);
+            EXPECT_FALSE(t->placeholder) << name;
+            EXPECT_NE(t->id, 0u) << name;
+        } else if (e == ".c3b") {
+            auto m = assets.mesh(name);
+            EXPECT_FALSE(m->placeholder) << name;
+            EXPECT_NE(m->id, 0u) << name;
+        } else if (e == ".ttf") {
+            eng::Font* f = assets.font(name);
+            ASSERT_NE(f, nullptr) << name;
+            EXPECT_GT(f->render("00", 60).width, 0) << name;
+        } else if (e == ".plist") {
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(assets.readFile(name, bytes));
+            if (std::string(bytes.begin(), bytes.end()).find("<key>frames</key>") != std::string::npos) {
+                EXPECT_TRUE(eng::FrameCache::get().loadAtlas(name)) << name;
+            } else {
+                auto emitter = eng::ParticleEmitter::create(name);
+                emitter->onEnter();
+                for (int i = 0; i < 30; ++i) emitter->update(eng::Director::kFrameTime);
+                EXPECT_GT(emitter->particleCount(), 0u) << name << " emits nothing in half a second";
+                emitter->onExit();
+            }
+        }
+    }
+    // Sounds go through the game's audio: effects, and the music the garage starts.
+    eng::Audio& audio = eng::Audio::get();
+    audio.open(eng::Audio::Device::Dummy);
+    ASSERT_TRUE(audio.hasDevice()) << joined(gWarnings);
+    for (const std::string& name : assetNames()) {
+        if (isSound(name)) {
+            EXPECT_NE(audio.playEffect(name), 0u) << name;
+        }
+    }
+    audio.playBackgroundMusic("res/havrel.wav", true);
+    audio.stopAllEffects();
+    audio.close();
+    EXPECT_TRUE(gWarnings.empty()) << joined(gWarnings);
+}
+
+// Asset names quoted in the game's screens, read from its sources.
+std::set<std::string> namesTheGameAsks() {
+    const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path();
+    const std::regex quoted(R"re("((res/|fonts/)?[A-Za-z0-9_]+\.(png|jpg|c3b|plist|wav|mp3|ttf))")re");
+    std::set<std::string> names;
+    for (const char* dir : {"app", "intro", "menus", "race", "tracks"}) {
+        std::error_code ec;
+        for (auto& e : fs::recursive_directory_iterator(source / dir, ec)) {
+            if (!e.is_regular_file()) continue;
+            std::string ex = e.path().extension().string();
+            if (ex != ".cpp" && ex != ".h") continue;
+            std::ifstream in(e.path());
+            std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            for (std::sregex_iterator it(text.begin(), text.end(), quoted), end; it != end; ++it)
+                names.insert((*it)[1].str());
+        }
+    }
+    return names;
+}
+
+TEST(GeneratedAssets, EveryNameTheGameAsksForIsThere) {
+    std::set<std::string> frames;
+    for (const std::string& n : assetNames()) {
+        if (ext(n) != ".plist") continue;
+        std::vector<uint8_t> bytes = readBytes(fs::path(kRoot) / n);
+        eng::FrameAtlas atlas;
+        std::string error;
+        if (eng::parseFrameAtlas(std::string(bytes.begin(), bytes.end()), atlas, error))
+            for (auto& f : atlas.frames) frames.insert(f.name);
+    }
+    const std::set<std::string> names = namesTheGameAsks();
+    ASSERT_FALSE(names.empty()) << "no asset names found in the game's sources";
+    for (const std::string& n : names)
+        EXPECT_TRUE(fs::is_regular_file(fs::path(kRoot) / n) || frames.count(n))
+            << n << " is asked for by the game but not generated";
+}
+
+// A folder holding damaged copies of real generated files.
+struct Damage {
+    const char* name;
+    enum { Missing, Truncated, Garbage } how;
+};
+
+void writeDamaged(const std::string& dir, const Damage& d) {
+    if (d.how == Damage::Missing) return;
+    const fs::path to = fs::path(dir) / d.name;
+    fs::create_directories(to.parent_path());
+    std::vector<uint8_t> bytes = readBytes(fs::path(kRoot) / d.name);
+    if (d.how == Damage::Truncated) bytes.resize(bytes.size() / 2);
+    if (d.how == Damage::Garbage)
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 131 + 7);
+    std::ofstream(to, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TEST(BrokenAssets, MissingOrDamagedFileGivesOneWarningNamingItAndAPlaceholder) {
+    const Damage cases[] = {
+        {"res/bg.jpg", Damage::Missing},           {"res/logo.png", Damage::Truncated},
+        {"res/cartexture.jpg", Damage::Garbage},   {"res/road2.c3b", Damage::Missing},
+        {"res/yellowcar.c3b", Damage::Truncated},  {"res/coin.c3b", Damage::Garbage},
+        {"fonts/Dotmatrx.ttf", Damage::Missing},   {"fonts/vantrifont.ttf", Damage::Garbage},
+        {"res/carSmoke.plist", Damage::Truncated}, {"res/particles_snow.plist", Damage::Missing},
+    };
+    const std::string dir = testing_game::freshDir("broken-assets");
+    for (const Damage& d : cases) writeDamaged(dir, d);
+    auto gfx = eng::createNullGfx();
+    eng::Assets assets;
+    assets.setRoot(dir);
+    assets.setGfx(gfx.get());
+    DirectorRoot root(dir);
+    WarningCatcher warnings;
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(std::string(d.name) + (d.how == Damage::Missing ? " missing" : " damaged"));
+        gWarnings.clear();
+        const std::string e = ext(d.name);
+        // Each is asked for twice: the second answer comes from the cache, silently.
+        for (int ask = 0; ask < 2; ++ask) {
+            if (isImage(d.name)) {
+                auto t = assets.texture(d.name);
+                EXPECT_TRUE(t->placeholder);
+                EXPECT_EQ(t->width, 64);  // the checker, uploaded so it shows
+                EXPECT_NE(t->id, 0u);
+            } else if (e == ".c3b") {
+                auto m = assets.mesh(d.name);
+                EXPECT_TRUE(m->placeholder);
+                EXPECT_TRUE(m->data.empty());
+            } else if (e == ".ttf") {
+                eng::Font* f = assets.font(d.name);
+                EXPECT_TRUE(f == nullptr || f->render("00", 40).width == 0);
+            } else if (e == ".plist") {
+                if (ask) continue;  // each emitter reads its file afresh
+                auto emitter = eng::ParticleEmitter::create(d.name);
+                emitter->onEnter();
+                for (int i = 0; i < 30; ++i) emitter->update(eng::Director::kFrameTime);
+                EXPECT_EQ(emitter->particleCount(), 0u);
+                emitter->onExit();
+            }
+        }
+        ASSERT_EQ(gWarnings.size(), 1u) << joined(gWarnings);
+        EXPECT_NE(gWarnings[0].find(d.name), std::string::npos) << gWarnings[0];
+    }
+}
+
+}  // namespace
