@@ -120,13 +120,14 @@ struct RaceRun {
     }
 };
 
-// Runs the base race headless without drawing, with `args`, the script lines
+// Runs the base race (the game opens on the garage otherwise) without drawing,
+// with `args`, the script lines
 // and a state dump at each frame of `dumps`; stops after `length` frames.
 inline RaceRun race(std::vector<std::string> args, long long length, const std::vector<long long>& dumps,
                     const std::string& script = "", const std::string& dir = "") {
     std::string text = script;
     for (long long f : dumps) text += line(f, "state @/s" + std::to_string(f) + ".json");
-    args.insert(args.begin(), {"--no-render", "--frames", std::to_string(length)});
+    args.insert(args.begin(), {"--no-render", "--start", "race1", "--frames", std::to_string(length)});
     RaceRun r;
     r.run = testing_game::runGame(args, text, dir);
     EXPECT_EQ(r.run.exitCode, 0) << r.run.err;
@@ -149,10 +150,13 @@ inline Point onRing(double angle, Point centre, double radius) {
 // director steps it frame by frame; its trace goes to a file of its own.
 class RaceInProcess : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { startRace(); }
+    // A new race in a fresh data folder, with the globals a race does not
+    // reset put back to their launch values.
+    void startRace() {
         dir_ = testing_game::freshDir("race-in-process");
         eng::setWritableDir(dir_ + "/data");
-        eng::trace::open(dir_ + "/trace.jsonl");
+        eng::trace::open(traceFile());
         eng::Director& director = eng::Director::get();
         director.assets().setRoot(LAPTAP_ASSET_DIR);
         director.setWindowSize({1136, 640}, {1136, 640});
@@ -190,13 +194,14 @@ protected:
     // How often `file` has played so far (the trace is flushed event by event).
     int played(const std::string& file) const {
         int n = 0;
-        std::ifstream in(dir_ + "/trace.jsonl");
+        std::ifstream in(traceFile());
         for (std::string l; std::getline(in, l);) {
             json ev = json::parse(l);
             if (ev["event"] == "effect_played" && ev["file"] == file) ++n;
         }
         return n;
     }
+    std::string traceFile() const { return dir_ + "/trace.jsonl"; }
     size_t childCount() const { return race->children().size(); }
 
     Level1* race = nullptr;

@@ -1,0 +1,376 @@
+// How a race ends: the crash with an active opponent, the camera shake, the
+// game-over step with its saves and services, the result panel and its
+// buttons, pausing through the shake, and the race after.
+#include "race_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+using namespace race_runs;
+
+namespace {
+
+const std::string kLeaderboardId = "CgkIlaptapboard01Q";
+
+struct Ending {
+    long long crash = 0, over = 0;
+};
+
+// Where a run ends when nothing else happens: the contact's frame and the
+// game-over frame, from a first run with the same arguments and script.
+Ending endingOf(const std::vector<std::string>& args, const std::string& script = "", long long length = 3000) {
+    RaceRun probe = race(args, length, {}, script);
+    Ending e;
+    auto crashes = probe.effects("res/accident.wav");
+    auto overs = probe.gameOvers();
+    EXPECT_FALSE(crashes.empty());
+    EXPECT_EQ(overs.size(), 1u);
+    if (!crashes.empty()) e.crash = crashes.front();
+    if (!overs.empty()) e.over = overs.front();
+    return e;
+}
+
+// The events of one frame, leaving out the file writes behind the store.
+std::vector<std::string> storyOf(const RaceRun& r, long long frame) { return r.story(frame, frame); }
+
+// What the leaderboard was sent at each game over.
+std::vector<std::string> submitted(const RaceRun& r) {
+    std::vector<std::string> out;
+    for (auto& ev : r.events)
+        if (ev["event"] == "service" && ev["name"] == "submitScore") out.push_back(ev["args"]);
+    return out;
+}
+
+json nodePosition(const RaceRun& r, long long f, const char* node) { return r.layer(f)["nodes"][node]["position"]; }
+
+}  // namespace
+
+TEST(Crash, FromTheContactToTheResultPanel) {
+    Ending e = endingOf({});
+    ASSERT_GT(e.crash, 0);
+    RaceRun r = race({}, e.over + 300, frames(e.crash - 1, e.over + 10), "");
+    // The crash is heard twice at the contact: the contact handler and the shake.
+    EXPECT_EQ(r.effects("res/accident.wav"), (std::vector<long long>{e.crash, e.crash}));
+    // The shake lasts about 0.91 s, then the game-over step runs.
+    EXPECT_EQ(e.over - e.crash, 55);
+
+    // Through the shake the race stands still and the camera trembles around
+    // its place by at most half the intensity of 10.
+    float a = r.globals(e.crash)["a"], b = r.globals(e.crash)["b"];
+    int displaced = 0;
+    for (long long f = e.crash; f < e.over; ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(r.globals(f)["a"].get<float>(), a);
+        EXPECT_EQ(r.globals(f)["b"].get<float>(), b);
+        EXPECT_EQ(r.layer(f)["runState"], 0);
+        EXPECT_EQ(r.globals(f)["gameOverValue"], false);
+        auto cam = nodePosition(r, f, "camera");
+        ASSERT_TRUE(cam.is_array());
+        float dx = cam[0].get<float>() - 668, dy = cam[1].get<float>() - 200;
+        EXPECT_LE(std::abs(dx), 5.001f);
+        EXPECT_LE(std::abs(dy), 5.001f);
+        EXPECT_EQ(cam[2], 370);  // keeps its height
+        displaced += dx != 0 || dy != 0;
+    }
+    EXPECT_GT(displaced, 20);
+
+    // The game-over step: best score saved and flushed, submitted, bank saved.
+    EXPECT_EQ(storyOf(r, e.over), (std::vector<std::string>{"store:HIGHSCORE=2", "flush", "service:submitScore",
+                                                            "store:Distance=2", "flush"}));
+    EXPECT_EQ(submitted(r), std::vector<std::string>{kLeaderboardId + ",2"});
+    const json& g = r.globals(e.over);
+    EXPECT_EQ(g["totalRounds"], 1);
+    EXPECT_EQ(g["gameOverValue"], true);
+    EXPECT_EQ(g["highScore"], 2);
+    EXPECT_EQ(g["sco"], "2");
+    EXPECT_EQ(g["high"], "2");
+    EXPECT_EQ(r.layer(e.over)["runState"], 2);
+    // The camera is gone (the default camera draws from now on) and the panel is in view.
+    EXPECT_FALSE(r.layer(e.over)["nodes"].contains("camera"));
+    EXPECT_EQ(nodePosition(r, e.over, "resultLayer"), json::parse("[-130, 10, 0]"));
+    EXPECT_EQ(nodePosition(r, e.over, "pauseLayer"), json::parse("[2000, 20000, 0]"));
+    // The coin spins on; nothing else happens for the rest of the run.
+    EXPECT_NE(r.layer(e.over + 10)["nodes"]["coin"]["rotation"], r.layer(e.over)["nodes"]["coin"]["rotation"]);
+    EXPECT_EQ(r.gameOvers().size(), 1u);
+    EXPECT_EQ(r.effects("res/accident.wav").size(), 2u);
+    EXPECT_TRUE(r.services("showCBInterstitial").empty());
+}
+
+TEST(Crash, TheShakeFollowsTheSeed) {
+    auto offsetAt = [](const std::string& seed) {
+        Ending e = endingOf({"--seed", seed});
+        RaceRun r = race({"--seed", seed}, e.crash + 2, {e.crash + 1});
+        auto cam = nodePosition(r, e.crash + 1, "camera");
+        return std::make_pair(cam[0].get<float>(), cam[1].get<float>());
+    };
+    auto first = offsetAt("1");
+    EXPECT_EQ(offsetAt("1"), first);
+    EXPECT_NE(offsetAt("7"), first);
+}
+
+TEST(Crash, ALowerScoreStillWritesAndSubmitsTheBestOne) {
+    // The first race of a fresh install ends at 2; the next, arranged to meet
+    // opponent 1 soon after lap 1, ends at 1.
+    std::string dir = testing_game::freshDir("best-score");
+    RaceRun first = race({}, 700, {}, "", dir);
+    ASSERT_EQ(first.gameOvers().size(), 1u);
+    Ending e = endingOf({"--set", "b=310"});
+    RaceRun second = race({"--set", "b=310"}, e.over + 1, {e.over}, "", dir);
+    ASSERT_EQ(second.gameOvers(), std::vector<long long>{e.over});
+    EXPECT_EQ(storyOf(second, e.over), (std::vector<std::string>{"store:HIGHSCORE=2", "flush",
+                                                                 "service:submitScore", "store:Distance=3", "flush"}));
+    EXPECT_EQ(submitted(second), std::vector<std::string>{kLeaderboardId + ",2"});
+    EXPECT_EQ(second.globals(e.over)["sco"], "1");
+    EXPECT_EQ(second.globals(e.over)["high"], "2");
+    EXPECT_EQ(second.globals(e.over)["total"], 3);
+}
+
+TEST(Crash, InterstitialOnEveryThirdGameOver) {
+    const std::vector<std::string> lines = {"log:yaar", "log:yaar2.5", "service:showCBInterstitial", "log:yaar4",
+                                            "log:yaar2"};
+    for (int before : {0, 1, 2, 3, 4, 5, 8}) {
+        SCOPED_TRACE("game overs before: " + std::to_string(before));
+        std::vector<std::string> args = {"--set", "totalRounds=" + std::to_string(before)};
+        Ending e = endingOf(args);
+        RaceRun r = race(args, e.over + 1, {e.over});
+        std::vector<std::string> story = storyOf(r, e.over);
+        std::vector<std::string> head(story.begin(), story.begin() + std::min<size_t>(story.size(), 5));
+        if ((before + 1) % 3 == 0) {
+            EXPECT_EQ(head, lines);
+        } else {
+            EXPECT_EQ(story.front(), "store:HIGHSCORE=2");
+        }
+        EXPECT_EQ(r.globals(e.over)["totalRounds"], before + 1);
+    }
+}
+
+TEST(Crash, SixRacesInOneRunAskForTheInterstitialAtTheThirdAndSixth) {
+    // The play button is pressed every 90 frames; in a race that position is
+    // just a tap on the throttle half.
+    std::string script;
+    for (long long f = 600; f < 7000; f += 90) script += tap(f, kPlayButton);
+    RaceRun r = race({}, 7000, {}, script);
+    std::vector<long long> overs = r.gameOvers();
+    ASSERT_GE(overs.size(), 6u);
+    std::vector<long long> adverts = r.services("showCBInterstitial");
+    std::vector<long long> expected = {overs[2], overs[5]};
+    if (overs.size() >= 9) expected.push_back(overs[8]);
+    EXPECT_EQ(adverts, expected);
+    // Each race ends once and starts again with the play button.
+    EXPECT_EQ(r.effects("res/accident.wav").size(), 2 * overs.size());
+    EXPECT_GE(r.when("scene_replaced", "scene", "Level1").size(), overs.size() - 1);
+}
+
+TEST(Crash, PausingDuringTheShakeHoldsIt) {
+    struct Case {
+        const char* what;
+        std::string resume;  // how the pause ends, 100 frames after it began
+        long long delay;     // frames the game over comes later
+        int backLines;
+        json panelAfter;
+    };
+    Ending e = endingOf({});
+    ASSERT_GT(e.crash, 0);
+    const long long pauseAt = e.crash + 10, resumeAt = pauseAt + 100;
+    const Case cases[] = {
+        {"Back again", line(resumeAt, "key back"), 100, 2, json::parse("[3000, 10000, 0]")},
+        // The button acts when the finger lifts, a frame after it went down.
+        {"the resume button", tap(resumeAt, kResumeButton), 101, 1, json::parse("[5000, 5000, 0]")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RaceRun r = race({}, e.over + 200, {pauseAt - 1, pauseAt, pauseAt + 50, resumeAt + 5, e.over + c.delay},
+                         line(pauseAt, "key back") + c.resume);
+        EXPECT_EQ(r.when("pause"), std::vector<long long>{pauseAt});
+        EXPECT_EQ(r.when("log", "line", "yoooooooooooooo").size(), size_t(c.backLines));
+        EXPECT_EQ(r.layer(pauseAt + 50)["runState"], 1);
+        EXPECT_EQ(nodePosition(r, pauseAt + 50, "pauseLayer"), json::parse("[0, 10, 0]"));
+        EXPECT_EQ(nodePosition(r, pauseAt + 50, "camera"), nodePosition(r, pauseAt, "camera"));
+        EXPECT_EQ(r.layer(resumeAt + 5)["runState"], 0);
+        EXPECT_EQ(nodePosition(r, resumeAt + 5, "pauseLayer"), c.panelAfter);
+        EXPECT_EQ(r.gameOvers(), std::vector<long long>{e.over + c.delay});
+        EXPECT_EQ(nodePosition(r, e.over + c.delay, "resultLayer"), json::parse("[-130, 10, 0]"));
+    }
+}
+
+// What the player's presses lead to: clicks, services, the Back line and the
+// next screen, without the next screen's own set-up (its store loads, its log).
+std::vector<std::string> responses(const RaceRun& r, long long from, long long to) {
+    std::vector<std::string> out;
+    for (auto& s : r.story(from, to))
+        if (s.rfind("effect:", 0) == 0 || s.rfind("service:", 0) == 0 || s.rfind("scene:", 0) == 0 ||
+            s == "log:yoooooooooooooo" || s == "pause" || s == "resume")
+            out.push_back(s);
+    return out;
+}
+
+TEST(Crash, ResultPanelButtonsAndBack) {
+    struct Case {
+        const char* what;
+        std::string script;
+        std::vector<std::string> responses;
+    };
+    Ending e = endingOf({});
+    ASSERT_GT(e.crash, 0);
+    const long long at = e.over + 10;
+    const Case cases[] = {
+        {"play", tap(at, kPlayButton), {"effect:res/little.wav", "scene:Level1"}},
+        {"leaderboard", tap(at, kLeaderButton), {"effect:res/little.wav", "service:showLeaderboards"}},
+        {"share", tap(at, kShareButton), {"effect:res/little.wav"}},
+        {"rate", tap(at, kRateButton), {"effect:res/little.wav", "service:rateNow"}},
+        {"home", tap(at, kHomeButton), {"effect:res/little.wav", "scene:CarMenu"}},
+        // Back on the result panel leaves for the garage without the click.
+        {"Back", line(at, "key back"), {"log:yoooooooooooooo", "scene:CarMenu"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RaceRun r = race({}, at + 5, {}, c.script);
+        EXPECT_EQ(responses(r, e.over + 1, at + 5), c.responses);
+    }
+}
+
+TEST(Crash, PausePanelHomeResumesBeforeLeaving) {
+    RaceRun r = race({}, 80, {79}, line(20, "key back") + tap(40, kPauseHomeButton));
+    EXPECT_EQ(responses(r, 20, 79), (std::vector<std::string>{"log:yoooooooooooooo", "pause", "resume",
+                                                              "effect:res/little.wav", "scene:CarMenu"}));
+    // The garage runs: the platform is not left paused.
+    EXPECT_EQ(r.at(79)["paused"], false);
+    EXPECT_EQ(r.at(79)["screen"], "CarMenu");
+}
+
+TEST(Crash, TheNextRaceStartsWhereTheCarsStoodWithItsOwnState) {
+    struct Case {
+        const char* what;
+        std::string held;  // a finger kept down through the crash
+        const char* flag;
+    };
+    const Case cases[] = {
+        {"throttle held", line(100, "down " + kRight + " 1"), "fast"},
+        {"brake held", line(100, "down " + kLeft + " 1"), "slow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ending e = endingOf({}, c.held);
+        ASSERT_GT(e.over, 0);
+        const long long press = e.over + 10, again = press + 1;
+        RaceRun r = race({}, again + 2, {press, again}, c.held + tap(press, kPlayButton));
+        ASSERT_EQ(r.when("scene_replaced", "scene", "Level1"), std::vector<long long>{again});
+        const json& before = r.globals(press);
+        const json& after = r.globals(again);
+        EXPECT_EQ(before[c.flag], 1);
+        EXPECT_GE(before["score"], 1);
+        EXPECT_EQ(before["var1"], 1);
+        // One frame of the new race on from the angles of the crash.
+        EXPECT_NEAR(after["a"].get<float>(), before["a"].get<float>() + 1.32f, 1e-3);
+        EXPECT_NEAR(after["b"].get<float>(), before["b"].get<float>() + 1.2f, 1e-3);
+        EXPECT_NEAR(after["c"].get<float>(), before["c"].get<float>() + 0.7f, 1e-3);
+        EXPECT_NEAR(after["d"].get<float>(), before["d"].get<float>() + 1.0f, 1e-3);
+        EXPECT_NEAR(after["e"].get<float>(), before["e"].get<float>() + 1.3f, 1e-3);
+        for (const char* zero : {"score", "slow", "fast", "var1", "var2", "var3", "var4"})
+            EXPECT_EQ(after[zero], 0) << zero;
+        EXPECT_EQ(after["gameOverValue"], false);
+        EXPECT_EQ(after["totalRounds"], 1);
+        EXPECT_EQ(after["total"], before["total"]);
+        EXPECT_EQ(r.layer(again)["runState"], 0);
+        EXPECT_EQ(r.layer(again)["lapCounter"], "00");
+        // The opponents wait out of sight again until the next lap.
+        EXPECT_EQ(nodePosition(r, again, "opponent1"), json::parse("[-700, -8778, 0]"));
+    }
+}
+
+// --- in the test process: contacts of chosen bodies ---
+
+class RaceContacts : public RaceInProcess {
+protected:
+    void SetUp() override {
+        RaceInProcess::SetUp();
+        countContacts();
+    }
+    // Every contact that begins, whatever the race makes of it.
+    void countContacts() {
+        contacts = 0;
+        race->physicsWorld->addContactListener([this](eng::PhysicsContact&) {
+            ++contacts;
+            return true;
+        });
+    }
+    // Puts opponent k's body carrier (1 to 4) onto the player's.
+    void carrierOntoPlayer(int k) { race->carriers[k]->setPosition3D(race->carriers[0]->position3D()); }
+    int crashSounds() const { return played("res/accident.wav"); }
+    int services(const std::string& name) const {
+        int n = 0;
+        std::ifstream in(traceFile());
+        for (std::string l; std::getline(in, l);) {
+            json ev = json::parse(l);
+            n += ev["event"] == "service" && ev["name"] == name;
+        }
+        return n;
+    }
+    int contacts = 0;
+};
+
+TEST_F(RaceContacts, OnlyAnActiveOpponentTouchingThePlayerEndsTheRace) {
+    struct Case {
+        const char* what;
+        int flags[4];
+        std::vector<int> ontoPlayer;  // opponents driven onto the player's car
+        std::vector<int> together;    // opponents driven onto one another, away from it
+        bool crash;
+    };
+    const Case cases[] = {
+        {"parked opponent 2 onto the player", {0, 0, 0, 0}, {2}, {}, false},
+        {"active opponent 2 onto the player", {0, 1, 0, 0}, {2}, {}, true},
+        {"parked opponent 4 onto the player", {1, 1, 1, 0}, {4}, {}, false},
+        {"active opponent 4 onto the player", {0, 0, 0, 1}, {4}, {}, true},
+        {"two active opponents together", {1, 1, 0, 0}, {}, {1, 2}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startRace();
+        countContacts();
+        step(3);
+        int* flags[4] = {&var1, &var2, &var3, &var4};
+        for (int k = 0; k < 4; ++k) *flags[k] = c.flags[k];
+        // The next step copies each car onto its carrier before it moves the
+        // cars, so the bodies meet where the cars are put now.
+        for (int k : c.ontoPlayer) race->opponents[k - 1]->setPosition3D(race->playerCar->position3D());
+        for (int k : c.together) race->opponents[k - 1]->setPosition3D({900, 100, 0});
+        step(1);
+        EXPECT_EQ(contacts, c.ontoPlayer.empty() ? 0 : 1);
+        EXPECT_EQ(crashSounds(), c.crash ? 2 : 0);
+        float angle = a;
+        step(10);
+        EXPECT_EQ(a == angle, c.crash) << "only a crash stops the race";
+        EXPECT_EQ(race->runState, 0);
+    }
+}
+
+TEST_F(RaceContacts, OneCrashAndOneGameOverHoweverManyContactsFollow) {
+    step(3);
+    var1 = var2 = var3 = var4 = 1;
+    // Two active opponents reach the player in the same step.
+    race->opponents[0]->setPosition3D(race->playerCar->position3D());
+    race->opponents[1]->setPosition3D(race->playerCar->position3D());
+    step(1);
+    EXPECT_EQ(contacts, 2);
+    EXPECT_EQ(crashSounds(), 2);
+    // A third during the shake: the step no longer copies the cars, so the
+    // carrier itself is moved.
+    step(10);
+    carrierOntoPlayer(3);
+    step(1);
+    EXPECT_EQ(contacts, 3);
+    EXPECT_EQ(crashSounds(), 2);
+    step(60);
+    ASSERT_EQ(race->runState, 2);
+    // A fourth after the game over, when the camera is already gone.
+    carrierOntoPlayer(4);
+    step(5);
+    EXPECT_EQ(contacts, 4);
+    EXPECT_EQ(crashSounds(), 2);
+    EXPECT_EQ(totalRounds, 1);
+    EXPECT_EQ(services("submitScore"), 1);
+    EXPECT_EQ(race->resultLayer->position(), eng::Vec2(-130, 10));
+}
