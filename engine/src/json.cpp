@@ -49,22 +49,31 @@ JsonWriter& JsonWriter::key(std::string_view k) {
     return *this;
 }
 
-JsonWriter& JsonWriter::value(std::string_view s) {
-    separate();
-    out_ += '"';
+void appendJsonString(std::string& out, std::string_view s) {
+    out += '"';
     for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out_ += '\\';
-            out_ += char(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out_ += buf;
-        } else {
-            out_ += char(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += char(c);
+            }
         }
     }
-    out_ += '"';
+    out += '"';
+}
+
+JsonWriter& JsonWriter::value(std::string_view s) {
+    separate();
+    appendJsonString(out_, s);
     return *this;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/log.h"
 
+#include "engine/json.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -21,28 +23,6 @@ std::string vformat(const char* fmt, va_list args) {
     std::string s(n > 0 ? size_t(n) : 0, '\0');
     if (n > 0) std::vsnprintf(s.data(), s.size() + 1, fmt, args);
     return s;
-}
-
-void appendJsonString(std::string& out, std::string_view s) {
-    out += '"';
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += char(c);
-            }
-        }
-    }
-    out += '"';
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 
 namespace eng {
 
+// Appends `s` as a quoted JSON string.
+void appendJsonString(std::string& out, std::string_view s);
+
 class JsonWriter {
 public:
     JsonWriter& beginObject();
