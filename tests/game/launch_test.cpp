@@ -76,7 +76,7 @@ TEST(Camera, FieldOfViewRule) {
 }
 
 TEST(Launch, SetUpValuesInTheStateDump) {
-    auto r = runGame({"--no-render", "--frames", "2", "--set", "carSelected=7", "--set", "a=123", "--set", "b=45",
+    auto r = runGame({"--no-render", "--start", "race1", "--frames", "2", "--set", "carSelected=7", "--set", "a=123", "--set", "b=45",
                       "--set", "score=9", "--set", "var3=1", "--set", "fast=1"},
                      "1 state @/s1.json\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -150,7 +150,7 @@ TEST(Launch, ScreenshotsFrameTheWholePlayfield) {
     };
     for (Size size : {Size{1136, 640}, Size{800, 480}, Size{2560, 1080}, Size{1024, 768}}) {
         std::string dim = std::to_string(size.w) + "x" + std::to_string(size.h);
-        auto r = runGame({"--headless", "--size", dim, "--frames", "3"}, "2 shot @/race.png\n2 state @/race.json\n");
+        auto r = runGame({"--headless", "--start", "race1", "--size", dim, "--frames", "3"}, "2 shot @/race.png\n2 state @/race.json\n");
         ASSERT_EQ(r.exitCode, 0) << r.err;
         auto png = testing_game::readPng(r.path("race.png"));
         ASSERT_EQ(png.width, size.w) << dim;

@@ -37,7 +37,7 @@ TEST(Soundtrack, BrakeSquealAndCoinChimeAtTheirFrames) {
     std::string raw = dir + "/sound.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-    auto r = testing_game::runGame({"--headless", "--realtime"}, "60 down 200 300\n75 up 200 300\n330 quit\n", dir);
+    auto r = testing_game::runGame({"--headless", "--realtime", "--start", "race1"}, "60 down 200 300\n75 up 200 300\n330 quit\n", dir);
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
     ASSERT_EQ(r.exitCode, 0) << r.err;
