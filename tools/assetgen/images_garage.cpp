@@ -328,7 +328,8 @@ void makeGarageImages(ImageSet& set) {
     set.png("res/sounds.png", roundButton(pal::blue, Icon::SpeakerOn, 48));
     const Rgba off = rgba(128, 134, 160);
     set.png("res/musicOff.png", roundButton(off, Icon::SpeakerOff, 48));
-    set.png("res/muiscOff.png", roundButton(off, Icon::SpeakerOff, 48, true));
+    // The pressed look: clearly darker, so the press shows.
+    set.png("res/muiscOff.png", roundButton(rgba(84, 88, 112), Icon::SpeakerOff, 48, true));
     set.png("res/selectButton.png", selectButton(font));
     set.png("res/selectButtonGlow.png", selectGlow());
     set.png("res/carLock.png", carLock());

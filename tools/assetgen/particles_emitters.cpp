@@ -88,8 +88,8 @@ void makeParticles(ImageSet& set) {
     // they were puffed out as the car drives on.
     eng::ParticleDesc smoke;
     smoke.textureFileName = "res/particleSmoke.png";
-    smoke.maxParticles = 60;
-    smoke.emissionRate = 40;
+    smoke.maxParticles = 90;
+    smoke.emissionRate = 60;
     smoke.duration = -1;
     smoke.lifespan = 0.7f;
     smoke.lifespanVariance = 0.2f;
@@ -98,15 +98,16 @@ void makeParticles(ImageSet& set) {
     smoke.angleVariance = 180;
     smoke.speed = 22;
     smoke.speedVariance = 10;
-    smoke.startSize = 16;
+    smoke.startSize = 22;
     smoke.startSizeVariance = 5;
-    smoke.endSize = 44;
+    smoke.endSize = 58;
     smoke.endSizeVariance = 10;
     smoke.spin = 30;
     smoke.spinVariance = 60;
-    smoke.startColor = col(0.5f, 0.5f, 0.54f, 0.5f);
+    // Drawn additively over bright ground: light and fairly opaque to show.
+    smoke.startColor = col(0.85f, 0.85f, 0.9f, 0.75f);
     smoke.startColorVariance = col(0.05f, 0.05f, 0.05f, 0.1f);
-    smoke.endColor = col(0.3f, 0.3f, 0.33f, 0);
+    smoke.endColor = col(0.55f, 0.55f, 0.6f, 0);
     smoke.blend = eng::ParticleBlend::Additive;
     smoke.positionType = eng::ParticlePositionType::Free;
     set.text("res/carSmoke.plist", eng::writeParticleDesc(smoke));
@@ -152,10 +153,10 @@ void makeParticles(ImageSet& set) {
     stars.angleVariance = 30;
     stars.speed = 22;
     stars.speedVariance = 12;
-    stars.startSize = 8;
-    stars.startSizeVariance = 5;
-    stars.endSize = 22;
-    stars.endSizeVariance = 8;
+    stars.startSize = 14;
+    stars.startSizeVariance = 6;
+    stars.endSize = 32;
+    stars.endSizeVariance = 10;
     stars.spin = 40;
     stars.spinVariance = 80;
     stars.startColor = col(1, 1, 0.85f, 1);
