@@ -290,7 +290,9 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
         if (stepped) {
             auto t1 = Clock::now();
             director.render();
-            if (options.stats && director.gfx()) director.gfx()->finish();
+            // Offscreen nothing waits for a swap: without a wait the driver would
+            // queue frame after frame. Timings want it too.
+            if ((options.stats || options.headless) && director.gfx()) director.gfx()->finish();
             if (options.stats) {
                 drawMs.push_back(ms(Clock::now() - t1));
                 FrameStats fs = director.gfx() ? director.gfx()->frameStats() : FrameStats{};
