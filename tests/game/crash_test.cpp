@@ -148,16 +148,16 @@ TEST(Crash, InterstitialOnEveryThirdGameOver) {
 
 TEST(Crash, SixRacesInOneRunAskForTheInterstitialAtTheThirdAndSixth) {
     // The play button is pressed every 90 frames; in a race that position is
-    // just a tap on the throttle half.
+    // just a tap on the throttle half. Races last 400 to 1700 frames.
     std::string script;
-    for (long long f = 600; f < 7000; f += 90) script += tap(f, kPlayButton);
-    RaceRun r = race({}, 7000, {}, script);
+    for (long long f = 600; f < 12000; f += 90) script += tap(f, kPlayButton);
+    RaceRun r = race({}, 12000, {}, script);
     std::vector<long long> overs = r.gameOvers();
     ASSERT_GE(overs.size(), 6u);
-    std::vector<long long> adverts = r.services("showCBInterstitial");
-    std::vector<long long> expected = {overs[2], overs[5]};
-    if (overs.size() >= 9) expected.push_back(overs[8]);
-    EXPECT_EQ(adverts, expected);
+    std::vector<long long> expected;
+    for (size_t i = 2; i < overs.size(); i += 3) expected.push_back(overs[i]);
+    EXPECT_EQ(r.services("showCBInterstitial"), expected);
+    EXPECT_EQ(r.when("log", "line", "yaar2.5"), expected);
     // Each race ends once and starts again with the play button.
     EXPECT_EQ(r.effects("res/accident.wav").size(), 2 * overs.size());
     EXPECT_GE(r.when("scene_replaced", "scene", "Level1").size(), overs.size() - 1);
@@ -192,6 +192,8 @@ TEST(Crash, PausingDuringTheShakeHoldsIt) {
         EXPECT_EQ(nodePosition(r, resumeAt + 5, "pauseLayer"), c.panelAfter);
         EXPECT_EQ(r.gameOvers(), std::vector<long long>{e.over + c.delay});
         EXPECT_EQ(nodePosition(r, e.over + c.delay, "resultLayer"), json::parse("[-130, 10, 0]"));
+        // A press on a panel button is the button's alone, not the throttle's.
+        EXPECT_TRUE(r.effects("res/accSoundNew.mp3").empty());
     }
 }
 
