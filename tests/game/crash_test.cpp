@@ -32,7 +32,7 @@ Ending endingOf(const std::vector<std::string>& args, const std::string& script 
     return e;
 }
 
-// The events of one frame, leaving out the file writes behind the store.
+// What happened in one frame.
 std::vector<std::string> storyOf(const RaceRun& r, long long frame) { return r.story(frame, frame); }
 
 // What the leaderboard was sent at each game over.

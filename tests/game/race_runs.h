@@ -100,7 +100,9 @@ struct RaceRun {
     std::vector<long long> services(const std::string& name) const { return when("service", "name", name); }
     // The frame of each game over: the leaderboard hears of every one.
     std::vector<long long> gameOvers() const { return services("submitScore"); }
-    // Events from `event` on, from frame `from`, as "event:detail" texts in order.
+    // What happened from frame `from` to `to`, in order, as short texts:
+    // "effect:FILE", "store:KEY=VALUE", "flush", "service:NAME", "log:LINE",
+    // "scene:NAME", "pause", "resume".
     std::vector<std::string> story(long long from, long long to) const {
         std::vector<std::string> out;
         for (auto& e : events) {
