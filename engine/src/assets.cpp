@@ -183,7 +183,10 @@ std::shared_ptr<Texture> Assets::makeTexture(const ImageRgba& image, const std::
     t->width = image.width;
     t->height = image.height;
     t->name = label;
-    if (gfx_ && image.width > 0) t->id = gfx_->createTexture(image, repeat, label);
+    if (gfx_ && image.width > 0) {
+        t->id = gfx_->createTexture(image, repeat, label);
+        t->owner = gfx_;
+    }
     return t;
 }
 
@@ -215,7 +218,10 @@ std::shared_ptr<Mesh> Assets::mesh(const std::string& name) {
     std::string error;
     if (readFile(name, bytes)) {
         if (decodeC3b(bytes.data(), bytes.size(), m->data, error)) {
-            if (gfx_) m->id = gfx_->createMesh(m->data, name);
+            if (gfx_) {
+                m->id = gfx_->createMesh(m->data, name);
+                m->owner = gfx_;
+            }
         } else {
             logWarning("MODEL: %s: %s", pathOf(name).c_str(), error.c_str());
         }
@@ -241,12 +247,7 @@ Font* Assets::font(const std::string& name) {
 }
 
 void Assets::releaseAll() {
-    if (gfx_) {
-        for (auto& [_, t] : textures_)
-            if (t->id) gfx_->destroyTexture(t->id);
-        for (auto& [_, m] : meshes_)
-            if (m->id) gfx_->destroyMesh(m->id);
-    }
+    // Each texture and mesh lets go of its GPU side when its last holder does.
     textures_.clear();
     meshes_.clear();
     fonts_.clear();

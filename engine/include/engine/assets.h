@@ -17,11 +17,19 @@
 
 namespace eng {
 
+// A texture on the GPU; it is released there when the last holder lets go.
 struct Texture {
     TextureId id = 0;
     int width = 0, height = 0;  // pixels
     std::string name;
     bool placeholder = false;
+    Gfx* owner = nullptr;
+    Texture() = default;
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+    ~Texture() {
+        if (owner && id) owner->destroyTexture(id);
+    }
 };
 
 struct Mesh {
@@ -29,6 +37,13 @@ struct Mesh {
     MeshData data;  // kept for bounds and picking; empty for a placeholder
     std::string name;
     bool placeholder = false;
+    Gfx* owner = nullptr;
+    Mesh() = default;
+    Mesh(const Mesh&) = delete;
+    Mesh& operator=(const Mesh&) = delete;
+    ~Mesh() {
+        if (owner && id) owner->destroyMesh(id);
+    }
 };
 
 class Font;
