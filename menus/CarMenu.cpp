@@ -1,6 +1,7 @@
 #include "CarMenu.h"
 
 #include "app/game_state.h"
+#include "app/layout.h"
 #include "app/save_data.h"
 #include "app/screens.h"
 #include "engine/actions.h"
@@ -53,7 +54,6 @@ std::shared_ptr<Scene> CarMenu::createScene() {
 
 bool CarMenu::init() {
     if (!Layer::init()) return false;
-    Director& dir = Director::get();
     Audio& audio = Audio::get();
     // 1, 2. Music, and the volumes the sound switch left.
     audio.playBackgroundMusic("res/havrel.wav", true);
@@ -61,15 +61,9 @@ bool CarMenu::init() {
     audio.setEffectsVolume(volume);
     audio.setBackgroundMusicVolume(volume);
     // 3, 4. The layout fitted to the window.
-    Size px = dir.winSizeInPixels();
     designSize = {1136, 640};
-    setScaleX(px.width / designSize.width);
-    setScaleY(px.height / designSize.height);
-    setAnchorPoint({0, 0});
+    fitLayoutToWindow(*this, designSize);
     setKeyboardEnabled(true);
-    factorX = scaleX();
-    factorY = scaleY();
-    minVal = factorX > factorY ? factorY : factorX;
     // 5.
     makeCreditsPanel();
     // 6. Stars falling over the title view.
@@ -472,11 +466,7 @@ void CarMenu::readCarsList() { readUnlockList(kCarsListFile, vehicles); }
 
 void CarMenu::saveCarsList() { saveUnlockList(kCarsListFile, vehicles); }
 
-void CarMenu::rescale(Node* node) {
-    if (!node || factorX == 0 || factorY == 0) return;
-    node->setScaleX(minVal / factorX);
-    node->setScaleY(minVal / factorY);
-}
+void CarMenu::rescale(Node* node) { rescaleToWindow(node); }
 
 // --- the state dump ---
 

@@ -1,6 +1,7 @@
 #include "RaceLayer.h"
 
 #include "app/game_state.h"
+#include "app/layout.h"
 #include "app/save_data.h"
 #include "app/screens.h"
 #include "engine/actions.h"
@@ -29,22 +30,11 @@ float RaceLayer::fieldOfView(Size win) {
     return 60;
 }
 
-void RaceLayer::rescale(Node* node) {
-    if (!node || factorX == 0 || factorY == 0) return;
-    node->setScaleX(minVal / factorX);
-    node->setScaleY(minVal / factorY);
-}
+void RaceLayer::rescale(Node* node) { rescaleToWindow(node); }
 
 void RaceLayer::fitLayout(Vec2 layerPosition) {
-    Director& dir = Director::get();
-    Size px = dir.winSizeInPixels();
     layoutSize = {1136, 640};
-    setScaleX(px.width / layoutSize.width);
-    setScaleY(px.height / layoutSize.height);
-    setAnchorPoint({0, 0});
-    factorX = scaleX();
-    factorY = scaleY();
-    minVal = factorX > factorY ? factorY : factorX;
+    fitLayoutToWindow(*this, layoutSize);
     setPosition(layerPosition);
 }
 
