@@ -15,16 +15,21 @@
 
 namespace {
 
-// Times (s) where the left channel's 10 ms loudness rises through `threshold`.
+// Times (s) where a sound starts: the left channel's 10 ms loudness rises
+// through `threshold` after at least 0.3 s under it.
 std::vector<double> onsets(const std::vector<int16_t>& stereo, double threshold) {
     const size_t window = 441;
     std::vector<double> out;
     bool loud = false;
+    double lastLoud = -1;
     for (size_t i = 0; i + window <= stereo.size() / 2; i += window) {
         double acc = 0;
         for (size_t j = i; j < i + window; ++j) acc += double(stereo[2 * j]) * stereo[2 * j];
         bool now = std::sqrt(acc / window) > threshold;
-        if (now && !loud) out.push_back(double(i) / 44100);
+        double t = double(i) / 44100;
+        // A dip inside one sound (under 0.3 s) is not a new one.
+        if (now && !loud && (out.empty() || t - lastLoud > 0.3)) out.push_back(t);
+        if (now) lastLoud = t;
         loud = now;
     }
     return out;
