@@ -40,6 +40,25 @@ void DrawList::addModel(MeshId mesh, TextureId texture, const Mat4& world, Vec4 
     models_.push_back(world);
 }
 
+bool DrawList::inView(const Mat4& world, const float mn[3], const float mx[3]) const {
+    if (camera_ < 0 || size_t(camera_) >= cameras_.size()) return true;
+    Mat4 m = cameras_[camera_] * world;
+    // Outside when every corner is beyond the same clip plane.
+    int outside[6] = {0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 8; ++i) {
+        Vec4 c = m * Vec4(i & 1 ? mx[0] : mn[0], i & 2 ? mx[1] : mn[1], i & 4 ? mx[2] : mn[2], 1);
+        outside[0] += c.x < -c.w;
+        outside[1] += c.x > c.w;
+        outside[2] += c.y < -c.w;
+        outside[3] += c.y > c.w;
+        outside[4] += c.z < -c.w;
+        outside[5] += c.z > c.w;
+    }
+    for (int n : outside)
+        if (n == 8) return false;
+    return true;
+}
+
 void DrawList::addQuad(TextureId texture, Blend blend, const Mat4& world, float w, float h, float u0, float v0,
                        float u1, float v1, Vec4 color, Pass pass) {
     auto c = [](float f) { return uint8_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };

@@ -34,6 +34,9 @@ public:
     void setGlobalZ(float z) { globalZ_ = z; }
 
     void addModel(MeshId mesh, TextureId texture, const Mat4& world, Vec4 color);
+    // False when a box (model space, under `world`) lies wholly outside the
+    // current camera's view: such a model need not be drawn at all.
+    bool inView(const Mat4& world, const float boundsMin[3], const float boundsMax[3]) const;
     // A quad from local corners (0,0)-(w,h) under `world`, with texture coords
     // (u0,v0) at the bottom left and (u1,v1) at the top right.
     void addQuad(TextureId texture, Blend blend, const Mat4& world, float w, float h, float u0, float v0, float u1,
