@@ -377,10 +377,8 @@ void CarMenu::rotateStage(Node* node) {
     node->setRotation3D({r.x, float(double(r.y) + double(kSpinStep)), r.z});
 }
 
-void CarMenu::rotateTrack(Node* node) {
-    Vec3 r = node->rotation3D();
-    node->setRotation3D({r.x, float(double(r.y) + double(kSpinStep)), r.z});
-}
+// The cars spin exactly as the turntable does.
+void CarMenu::rotateTrack(Node* node) { rotateStage(node); }
 
 void CarMenu::leftCall() {
     if (currentCar > 0) {

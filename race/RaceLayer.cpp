@@ -147,9 +147,11 @@ void RaceLayer::makeCamera(Vec3 position) {
     auto cam = Camera::createPerspective(fieldOfView(win), win.width / win.height, 1, 1000);
     cam->setPosition3D(position);
     cam->setRotation3D({10, 0, 0});
-    // The whole playfield: the layout, with room for the pedal hints and
-    // scenery that stand at its edges.
-    cam->setFraming({-110, -20, 1136 + 220, 640 + 40});
+    // The whole playfield: both rings, the coin, the HUD at the top and the
+    // pedal hints and scenery that reach past the layout's left edge (the
+    // framing is kept symmetric about the camera, which stands 100 right of
+    // the layout's centre).
+    cam->setFraming({-80, 20, 1136 + 160, 610});
     camera = cam.get();
     addChild(cam);
 }

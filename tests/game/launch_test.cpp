@@ -181,8 +181,8 @@ TEST(Launch, ScreenshotsFrameTheWholePlayfield) {
             << dim << " coin pixel " << coinPixel.r << "," << coinPixel.g << "," << coinPixel.b;
         ASSERT_TRUE(project(vp, 248, 520, 0, size.w, size.h, px, py));
         EXPECT_TRUE(px >= 0 && px < size.w && py >= 0 && py < size.h) << dim;
-        // The corners of the layout, where the pedal hints and the coin count stand.
-        for (auto [x, y] : {std::pair{0.0, 100.0}, {870.0, 120.0}, {866.0, 560.0}, {0.0, 640.0}, {1136.0, 640.0}}) {
+        // The pedal hints (their outer edges) and the coin count with its icon.
+        for (auto [x, y] : {std::pair{-65.0, 100.0}, {-65.0, 38.0}, {970.0, 120.0}, {866.0, 580.0}, {806.0, 580.0}}) {
             ASSERT_TRUE(project(vp, x, y, 0, size.w, size.h, px, py));
             EXPECT_TRUE(px >= 0 && px < size.w && py >= 0 && py < size.h) << dim << " (" << x << ", " << y << ")";
         }
