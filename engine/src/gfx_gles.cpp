@@ -3,6 +3,7 @@
 #include "engine/log.h"
 
 #include <GLES2/gl2.h>
+#include <SDL.h>
 
 #include <map>
 
@@ -92,9 +93,15 @@ GLuint link(const char* vs, const char* fs, const char* label, std::initializer_
     return p;
 }
 
+// Names GPU objects for debuggers where the driver has GL_KHR_debug.
+using ObjectLabelFn = void (*)(GLenum identifier, GLuint name, GLsizei length, const GLchar* label);
+constexpr GLenum kLabelBuffer = 0x82E0, kLabelProgram = 0x82E2;  // GL_BUFFER_KHR, GL_PROGRAM_KHR
+
 class GlesGfx : public Gfx {
 public:
     GlesGfx() {
+        if (SDL_GL_ExtensionSupported("GL_KHR_debug"))
+            objectLabel_ = reinterpret_cast<ObjectLabelFn>(SDL_GL_GetProcAddress("glObjectLabelKHR"));
         meshProg_ = link(kMeshVs, kMeshFs, "lit mesh", {"aPos", "aNormal", "aUv"});
         flatProg_ = link(kFlatVs, kFlatFs, "flat", {"aPos", "aUv", "aColor"});
         uMvp_ = glGetUniformLocation(meshProg_, "uMvp");
@@ -105,6 +112,10 @@ public:
         uFlatTex_ = glGetUniformLocation(flatProg_, "uTex");
         glGenBuffers(1, &streamVbo_);
         glGenBuffers(1, &streamIbo_);
+        label(kLabelProgram, meshProg_, "lit mesh");
+        label(kLabelProgram, flatProg_, "flat");
+        label(kLabelBuffer, streamVbo_, "flat vertices");
+        label(kLabelBuffer, streamIbo_, "flat indices");
         ImageRgba white;
         white.width = white.height = 1;
         white.pixels = {255, 255, 255, 255};
@@ -123,10 +134,11 @@ public:
         glDeleteProgram(flatProg_);
     }
 
-    TextureId createTexture(const ImageRgba& image, bool repeat, const std::string&) override {
+    TextureId createTexture(const ImageRgba& image, bool repeat, const std::string& name) override {
         GLuint t = 0;
         glGenTextures(1, &t);
         glBindTexture(GL_TEXTURE_2D, t);
+        label(GL_TEXTURE, t, name);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      image.pixels.data());
@@ -156,10 +168,12 @@ public:
         textures_.erase(it);
     }
 
-    MeshId createMesh(const MeshData& mesh, const std::string&) override {
+    MeshId createMesh(const MeshData& mesh, const std::string& name) override {
         GpuMesh m;
         glGenBuffers(1, &m.vbo);
         glGenBuffers(1, &m.ibo);
+        label(kLabelBuffer, m.vbo, name + " vertices");
+        label(kLabelBuffer, m.ibo, name + " indices");
         glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.vertices.size() * sizeof(MeshVertex)), mesh.vertices.data(),
                      GL_STATIC_DRAW);
@@ -293,6 +307,10 @@ private:
         GLsizei indexCount = 0;
     };
 
+    void label(GLenum kind, GLuint object, const std::string& name) {
+        if (objectLabel_) objectLabel_(kind, object, GLsizei(name.size()), name.c_str());
+    }
+
     void bindTexture(TextureId id, GLint uniform) {
         auto it = textures_.find(id ? id : white_);
         glActiveTexture(GL_TEXTURE0);
@@ -300,6 +318,7 @@ private:
         glUniform1i(uniform, 0);
     }
 
+    ObjectLabelFn objectLabel_ = nullptr;
     GLuint meshProg_ = 0, flatProg_ = 0;
     GLint uMvp_ = -1, uNormal_ = -1, uColor_ = -1, uMeshTex_ = -1, uViewProj_ = -1, uFlatTex_ = -1;
     GLuint streamVbo_ = 0, streamIbo_ = 0;
