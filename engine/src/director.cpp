@@ -2,6 +2,7 @@
 
 #include "engine/action.h"
 #include "engine/draw_list.h"
+#include "engine/frame_cache.h"
 #include "engine/gfx.h"
 #include "engine/log.h"
 #include "engine/menu.h"
@@ -335,6 +336,8 @@ void Director::shutdown() {
     next_.reset();
     actions_.clear();
     scheduled_.clear();
+    // Everything that holds GPU objects lets go of them while the GPU is there.
+    FrameCache::get().clear();
     assets_.releaseAll();
     drawList_.reset();
 }
