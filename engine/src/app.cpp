@@ -347,6 +347,7 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
     }
 
     director.shutdown();
+    director.setGfx(nullptr);
     gHost.gfx.reset();
     if (gHost.context) SDL_GL_DeleteContext(gHost.context);
     if (gHost.window) SDL_DestroyWindow(gHost.window);

@@ -111,7 +111,7 @@ bool decodeJpeg(const std::vector<uint8_t>& bytes, ImageRgba& out, std::string& 
 }  // namespace
 
 Assets::Assets() = default;
-Assets::~Assets() = default;
+Assets::~Assets() { link_->gfx = nullptr; }
 
 void Assets::setRoot(std::string root) {
     if (!root.empty() && root.back() != '/') root += '/';
@@ -136,7 +136,14 @@ bool Assets::readFile(const std::string& name, std::vector<uint8_t>& out, bool w
     return true;
 }
 
-void Assets::setGfx(Gfx* gfx) { gfx_ = gfx; }
+void Assets::setGfx(Gfx* gfx) {
+    if (gfx == gfx_) return;
+    link_->gfx = nullptr;
+    releaseAll();
+    gfx_ = gfx;
+    link_ = std::make_shared<GpuLink>();
+    link_->gfx = gfx;
+}
 
 ImageRgba Assets::checker(int size) {
     ImageRgba img;
@@ -185,7 +192,7 @@ std::shared_ptr<Texture> Assets::makeTexture(const ImageRgba& image, const std::
     t->name = label;
     if (gfx_ && image.width > 0) {
         t->id = gfx_->createTexture(image, repeat, label);
-        t->owner = gfx_;
+        t->owner = link_;
     }
     return t;
 }
@@ -220,7 +227,7 @@ std::shared_ptr<Mesh> Assets::mesh(const std::string& name) {
         if (decodeC3b(bytes.data(), bytes.size(), m->data, error)) {
             if (gfx_) {
                 m->id = gfx_->createMesh(m->data, name);
-                m->owner = gfx_;
+                m->owner = link_;
             }
         } else {
             logWarning("MODEL: %s: %s", pathOf(name).c_str(), error.c_str());

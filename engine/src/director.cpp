@@ -22,6 +22,16 @@ Director& Director::get() {
     return d;
 }
 
+// At exit, a scene still running (a test that never shut down) goes while the
+// lists its nodes report to are still there, and frees nothing on a GPU that
+// may be gone already.
+Director::~Director() {
+    assets_.setGfx(nullptr);
+    FrameCache::get().clear();
+    running_.reset();
+    next_.reset();
+}
+
 void Director::runWithScene(std::shared_ptr<Scene> scene) {
     if (!scene) return;
     if (running_) {

@@ -17,18 +17,24 @@
 
 namespace eng {
 
+// The GPU that textures and meshes were made on; it goes null when that GPU
+// goes away, so nothing outliving it tries to free objects on it.
+struct GpuLink {
+    Gfx* gfx = nullptr;
+};
+
 // A texture on the GPU; it is released there when the last holder lets go.
 struct Texture {
     TextureId id = 0;
     int width = 0, height = 0;  // pixels
     std::string name;
     bool placeholder = false;
-    Gfx* owner = nullptr;
+    std::shared_ptr<GpuLink> owner;
     Texture() = default;
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
     ~Texture() {
-        if (owner && id) owner->destroyTexture(id);
+        if (owner && owner->gfx && id) owner->gfx->destroyTexture(id);
     }
 };
 
@@ -37,12 +43,12 @@ struct Mesh {
     MeshData data;  // kept for bounds and picking; empty for a placeholder
     std::string name;
     bool placeholder = false;
-    Gfx* owner = nullptr;
+    std::shared_ptr<GpuLink> owner;
     Mesh() = default;
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
     ~Mesh() {
-        if (owner && id) owner->destroyMesh(id);
+        if (owner && owner->gfx && id) owner->gfx->destroyMesh(id);
     }
 };
 
@@ -59,7 +65,8 @@ public:
     // Reads a whole file; false (and one warning) if it cannot be read.
     bool readFile(const std::string& name, std::vector<uint8_t>& out, bool warn = true);
 
-    // The GPU side; textures and meshes made before it is set are uploaded then.
+    // The GPU side. Setting another (or none) drops the cache; what is still
+    // held elsewhere stops freeing itself on the old one.
     void setGfx(Gfx* gfx);
     Gfx* gfx() const { return gfx_; }
 
@@ -79,6 +86,7 @@ public:
 private:
     std::string root_;
     Gfx* gfx_ = nullptr;
+    std::shared_ptr<GpuLink> link_ = std::make_shared<GpuLink>();
     std::map<std::string, std::shared_ptr<Texture>> textures_;
     std::map<std::string, std::shared_ptr<Mesh>> meshes_;
     std::map<std::string, std::unique_ptr<Font>> fonts_;

@@ -92,6 +92,7 @@ public:
 
 private:
     Director() = default;
+    ~Director();
     void swapScene();
     void visit(Node* node, const Mat4& parent, float opacity, DrawList& list, bool underCamera);
 
