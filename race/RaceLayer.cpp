@@ -370,19 +370,13 @@ void RaceLayer::playClick() { Audio::get().playEffect("res/little.wav"); }
 void RaceLayer::onEnter() {
     Layer::onEnter();
     if (!contactsWanted_ || contactListener_) return;
-    Node* root = this;
-    while (root->parent()) root = root->parent();
-    if (auto* scene = dynamic_cast<Scene*>(root); scene && scene->physicsWorld())
-        contactListener_ = scene->physicsWorld()->addContactListener(
-            [this](PhysicsContact& c) { return onContactBegin(c); });
+    if (PhysicsWorld* world = sceneWorld())
+        contactListener_ = world->addContactListener([this](PhysicsContact& c) { return onContactBegin(c); });
 }
 
 void RaceLayer::onExit() {
     if (contactListener_) {
-        Node* root = this;
-        while (root->parent()) root = root->parent();
-        if (auto* scene = dynamic_cast<Scene*>(root); scene && scene->physicsWorld())
-            scene->physicsWorld()->removeContactListener(contactListener_);
+        if (PhysicsWorld* world = sceneWorld()) world->removeContactListener(contactListener_);
         contactListener_ = 0;
     }
     Layer::onExit();

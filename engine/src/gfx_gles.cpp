@@ -78,8 +78,10 @@ GLuint compile(GLenum type, const char* src, const char* label) {
 
 GLuint link(const char* vs, const char* fs, const char* label, std::initializer_list<const char*> attribs) {
     GLuint p = glCreateProgram();
-    glAttachShader(p, compile(GL_VERTEX_SHADER, vs, label));
-    glAttachShader(p, compile(GL_FRAGMENT_SHADER, fs, label));
+    GLuint v = compile(GL_VERTEX_SHADER, vs, label);
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, label);
+    glAttachShader(p, v);
+    glAttachShader(p, f);
     GLuint loc = 0;
     for (const char* a : attribs) glBindAttribLocation(p, loc++, a);
     glLinkProgram(p);
@@ -90,6 +92,9 @@ GLuint link(const char* vs, const char* fs, const char* label, std::initializer_
         glGetProgramInfoLog(p, sizeof log, nullptr, log);
         logWarning("GL: program \"%s\" does not link: %s", label, log);
     }
+    // The program keeps what it needs; the shader objects can go.
+    glDeleteShader(v);
+    glDeleteShader(f);
     return p;
 }
 

@@ -82,6 +82,13 @@ Node* Node::childByTag(int tag) const {
     return nullptr;
 }
 
+PhysicsWorld* Node::sceneWorld() const {
+    const Node* n = this;
+    while (n->parent_) n = n->parent_;
+    auto* scene = dynamic_cast<const Scene*>(n);
+    return scene ? scene->physicsWorld() : nullptr;
+}
+
 void Node::setLocalZOrder(int z) {
     localZ_ = z;
     if (parent_) parent_->childrenSorted_ = false;
@@ -170,22 +177,14 @@ void Node::setPhysicsBody(std::shared_ptr<PhysicsBody> body) {
     if (!body_) return;
     body_->node_ = this;
     if (running_) {
-        // Find the scene's world.
-        const Node* n = this;
-        while (n->parent_) n = n->parent_;
-        if (auto* scene = dynamic_cast<const Scene*>(n); scene && scene->physicsWorld())
-            scene->physicsWorld()->addBody(body_.get());
+        if (PhysicsWorld* world = sceneWorld()) world->addBody(body_.get());
     }
 }
 
 void Node::onEnter() {
     running_ = true;
-    if (body_ && !body_->world_) {
-        const Node* n = this;
-        while (n->parent_) n = n->parent_;
-        if (auto* scene = dynamic_cast<const Scene*>(n); scene && scene->physicsWorld())
-            scene->physicsWorld()->addBody(body_.get());
-    }
+    if (body_ && !body_->world_)
+        if (PhysicsWorld* world = sceneWorld()) world->addBody(body_.get());
     auto kids = children_;
     for (auto& c : kids) c->onEnter();
 }

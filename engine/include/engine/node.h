@@ -50,6 +50,8 @@ public:
     Node* parent() const { return parent_; }
     const std::vector<std::shared_ptr<Node>>& children() const { return children_; }
     Node* childByTag(int tag) const;
+    // The physics world of the scene at the root of this node's tree, if any.
+    PhysicsWorld* sceneWorld() const;
     std::shared_ptr<Node> shared() { return shared_from_this(); }
 
     // --- placement ---
