@@ -37,8 +37,15 @@ laptap_install_packages() {
 laptap_build() {
   local build_dir="$1"
   shift
-  if [[ ! -f "$build_dir/build.ninja" ]]; then
-    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAPTAP_WERROR=ON "$@" >/dev/null
+  # Configure every time: cmake is quick when nothing changed, and an existing
+  # build folder then keeps warnings as errors too.
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAPTAP_WERROR=ON "$@" >/dev/null
+  # A failed build stops the caller with the compiler's own message and a
+  # non-zero status; only ninja's "no work to do" line is kept out of the way.
+  local -
+  set -o pipefail
+  if ! cmake --build "$build_dir" -- --quiet 2>&1 | { grep -v "^ninja: no work to do" || true; }; then
+    echo "laptap: the build failed; see the messages above" >&2
+    return 1
   fi
-  cmake --build "$build_dir" -- --quiet | grep -v "^ninja: no work to do" || true
 }

@@ -11,11 +11,41 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace testing_game {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Every folder a test process made, removed when the process ends.
+// LAPTAP_KEEP_TEST_DIRS=1 keeps them for a look after a failure.
+class MadeDirs {
+public:
+    void add(const fs::path& p) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        dirs_.push_back(p);
+    }
+    ~MadeDirs() {
+        const char* keep = std::getenv("LAPTAP_KEEP_TEST_DIRS");
+        if (keep && *keep && std::string(keep) != "0") return;
+        std::error_code ec;
+        for (const fs::path& p : dirs_) fs::remove_all(p, ec);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<fs::path> dirs_;
+};
+
+MadeDirs& madeDirs() {
+    static MadeDirs dirs;
+    return dirs;
+}
+
+}  // namespace
 
 std::string freshDir(const std::string& tag) {
     static std::atomic<int> counter{0};
@@ -23,6 +53,7 @@ std::string freshDir(const std::string& tag) {
                  ("laptap-test-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
     fs::remove_all(p);
     fs::create_directories(p);
+    madeDirs().add(p);
     return p.string();
 }
 
