@@ -1,6 +1,7 @@
 #include "GameApp.h"
 
 #include "engine/director.h"
+#include "engine/node.h"
 #include "screens.h"
 
 void GameApp::initGLContextAttrs(eng::GLContextAttrs& attrs) {
@@ -21,6 +22,22 @@ bool GameApp::applicationDidFinishLaunching() {
     return true;
 }
 
-void GameApp::applicationDidEnterBackground() { eng::Director::get().stopAnimation(); }
+namespace {
+
+void saveRunningScreen() {
+    eng::Scene* scene = eng::Director::get().runningScene();
+    if (eng::Layer* screen = scene ? scene->screenLayer() : nullptr) screen->saveProgress();
+}
+
+}  // namespace
+
+// A phone may end a backgrounded app without another word, so what the
+// running screen holds is saved now.
+void GameApp::applicationDidEnterBackground() {
+    eng::Director::get().stopAnimation();
+    saveRunningScreen();
+}
 
 void GameApp::applicationWillEnterForeground() { eng::Director::get().startAnimation(); }
+
+void GameApp::applicationWillTerminate() { saveRunningScreen(); }

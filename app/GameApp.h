@@ -1,5 +1,5 @@
-// The application delegate: what the platform calls at launch and when the
-// app goes to the background and comes back.
+// The application delegate: what the platform calls at launch, when the app
+// goes to the background and comes back, and when it ends.
 #pragma once
 
 #include "engine/app.h"
@@ -18,6 +18,7 @@ public:
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
+    void applicationWillTerminate() override;
 
 private:
     ScreenFactory firstScreen_;

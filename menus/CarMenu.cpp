@@ -431,19 +431,16 @@ void CarMenu::buy() {
     // The flag in memory, as the last arrow press or the build read it.
     if (k < 1 || k > 4 || vehicles[k] != 0) return;
     Audio& audio = Audio::get();
-    if (total < kCars[k].price) {
+    // Too few coins, or a flag that could not be saved: the same refusal.
+    // A bought car's price is saved with it, so leaving it unchosen (Back, or
+    // the app closed) never gives the coins back.
+    if (!buyUnlock(kCarsListFile, vehicles, k, kCars[k].price, total)) {
         notEnoughImage->runAction(sequence({fadeTo(0.1f, 255), delay(2), fadeTo(1, 0)}));
         audio.playEffect("res/lockSound.wav");
         return;
     }
     audio.playEffect("res/carUnlock.mp3");
     ThirdPartyInterface::flurryLogEvent(kCars[k].boughtEvent);
-    vehicles[k] = 1;
-    total -= kCars[k].price;
-    saveCarsList();
-    // The bank is saved at once too: a car bought and then left unchosen
-    // (Back, or the app closed) must not give its price back next time.
-    saveStoreKey("Distance", total);
     selectButton->setVisible(true);
     lockButton->setVisible(false);
     carModels[k]->setColor(Color3B::white());
@@ -461,8 +458,6 @@ void CarMenu::select() {
 }
 
 void CarMenu::readCarsList() { readUnlockList(kCarsListFile, vehicles); }
-
-void CarMenu::saveCarsList() { saveUnlockList(kCarsListFile, vehicles); }
 
 void CarMenu::rescale(Node* node) { rescaleToWindow(node); }
 

@@ -55,9 +55,8 @@ public:
     void rotateStage(eng::Node* node);
     void rotateTrack(eng::Node* node);
 
-    // The car unlock flags, to and from "vehicles.txt".
+    // The car unlock flags, from "vehicles.txt" (a purchase writes them, see buyUnlock).
     void readCarsList();
-    void saveCarsList();
 
     // Uniform on-screen size despite the layer's unequal scales.
     void rescale(eng::Node* node);

@@ -459,7 +459,14 @@ void RaceLayer::homeCall() {
     Director& dir = Director::get();
     if (dir.isPaused()) dir.resume();
     playClick();
+    // Before the garage is built: it loads the bank from the store.
+    saveProgress();
     dir.replaceScene(createGarageScene());
+}
+
+void RaceLayer::saveProgress() {
+    // The bank is written whole, never added to, so saving it again is harmless.
+    if (runState != 2) saveStoreKey("Distance", total);
 }
 
 void RaceLayer::resumeCall() {

@@ -114,6 +114,9 @@ public:
     void rateCall();
     void leader();
     void onKeyReleased(eng::Key key) override;
+    // Banks the coins counted so far unless the game-over step has: leaving
+    // the race, going to the background or quitting keeps them.
+    void saveProgress() override;
 
     void onEnter() override;
     void onExit() override;

@@ -318,6 +318,8 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
         }
     }
 
+    app.applicationWillTerminate();
+
     if (options.stats) {
         rusage ru{};
         getrusage(RUSAGE_SELF, &ru);

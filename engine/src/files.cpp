@@ -3,9 +3,13 @@
 #include "engine/log.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <set>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +91,64 @@ bool writeAll(int fd, std::string_view content, int* err) {
     return true;
 }
 
+enum class ReadEnd { Done, Error, TooLarge };
+
+// Reads `fd` to its end into `out`, stopping once it holds more than `maxBytes`.
+ReadEnd readAll(int fd, size_t maxBytes, std::string& out, int* err) {
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            *err = errno;
+            return ReadEnd::Error;
+        }
+        if (n == 0) return ReadEnd::Done;
+        if (size_t(n) > maxBytes - out.size()) return ReadEnd::TooLarge;
+        out.append(buf, size_t(n));
+    }
+}
+
+// Why the thing at `path` is left alone: its kind when it is not a regular
+// file (`mode` from fstat, or 0 to look with lstat), else the open's error.
+std::string refusal(const std::string& path, mode_t mode, int err) {
+    struct stat st {};
+    if (mode == 0 && ::lstat(path.c_str(), &st) == 0) mode = st.st_mode;
+    const char* kind = nullptr;
+    if (S_ISLNK(mode)) kind = "a symbolic link";
+    else if (S_ISDIR(mode)) kind = "a folder";
+    else if (S_ISFIFO(mode)) kind = "a FIFO";
+    else if (S_ISSOCK(mode)) kind = "a socket";
+    else if (S_ISCHR(mode) || S_ISBLK(mode)) kind = "a device";
+    if (kind) return std::string("it is ") + kind + ", not a regular file";
+    return errnoText(err);
+}
+
+constexpr const char* kTempMark = ".tmp-";  // "<file>.tmp-PID-N"
+unsigned gTempSerial = 0;
+
+// Removes the temporary files of `path` that processes killed mid-write left
+// behind (their PID is gone), once per path and process.
+void removeLeftovers(const std::string& path) {
+    static std::set<std::string> swept;
+    if (!swept.insert(path).second) return;
+    const std::string prefix = path.substr(path.rfind('/') + 1) + kTempMark;
+    DIR* dir = ::opendir(parentOf(path).c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name.substr(0, prefix.size()) != prefix) continue;
+        std::string_view rest = name.substr(prefix.size());
+        int pid = 0;
+        auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+        if (ec != std::errc() || end == rest.data() + rest.size() || *end != '-' || pid <= 0) continue;
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+
 }  // namespace
 
 void setWritableDir(std::string_view dir) {
@@ -107,83 +169,121 @@ const std::string& writableDir() {
     return gResolvedDir;
 }
 
-bool writeFileDurably(const std::string& path, std::string_view content) {
-    const std::string temp = path + ".tmp";
-    const char* step = "create";
-    int err = 0;
-    bool renamed = false;
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        err = errno;
-    } else {
-        bool ok = true;
-        step = "write";
-        if (!writeAll(fd, content, &err)) ok = false;
-        if (ok) {
-            step = "sync";
-            if (::fsync(fd) != 0) {
-                err = errno;
-                ok = false;
-            }
+bool writeFileDurably(const std::string& path, std::string_view content, std::string* fault) {
+    removeLeftovers(path);
+    auto fail = [&](const std::string& why, const char* outcome = "the old file is kept") {
+        if (fault) {
+            *fault = why;
+        } else {
+            logWarning("FILES: could not write %s (%s); %s", path.c_str(), why.c_str(), outcome);
         }
-        // close can report a late write error (NFS, quota): it counts.
-        if (::close(fd) != 0 && ok) {
-            step = "close";
+        trace::event("file_written", {{"path", path}, {"ok", false}});
+        return false;
+    };
+    // Only what the game could have opened for writing may be replaced: a
+    // folder, a FIFO, a link or a write-protected file stays as it is.
+    bool replacing = false;
+    mode_t oldMode = 0;
+    int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        int err = ::fstat(fd, &st) == 0 ? 0 : errno;
+        ::close(fd);
+        if (err || !S_ISREG(st.st_mode)) return fail(refusal(path, st.st_mode, err));
+        replacing = true;
+        oldMode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return fail(refusal(path, 0, errno));
+    }
+
+    std::string temp;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = path + kTempMark + std::to_string(::getpid()) + "-" + std::to_string(gTempSerial++);
+        // O_EXCL never opens what is already there, a planted link included.
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) break;
+    }
+    if (fd < 0) return fail(std::string("create failed: ") + errnoText(errno));
+    if (replacing) ::fchmod(fd, oldMode);  // best effort: the content matters, not the bits
+    const char* step = "write";
+    int err = 0;
+    bool ok = writeAll(fd, content, &err);
+    if (ok) {
+        step = "sync";
+        if (::fsync(fd) != 0) {
             err = errno;
             ok = false;
         }
-        if (ok) {
-            step = "rename";
-            if (::rename(temp.c_str(), path.c_str()) == 0) {
-                renamed = true;
-            } else {
-                err = errno;
-            }
-        }
-        if (!renamed) ::unlink(temp.c_str());
     }
-    if (!renamed) {
-        logWarning("FILES: could not write %s (%s failed: %s); the old file is kept", path.c_str(), step,
-                   errnoText(err).c_str());
-        trace::event("file_written", {{"path", path}, {"ok", false}});
-        return false;
+    // close can report a late write error (NFS, quota): it counts.
+    if (::close(fd) != 0 && ok) {
+        step = "close";
+        err = errno;
+        ok = false;
+    }
+    if (ok) {
+        step = "rename";
+        if (::rename(temp.c_str(), path.c_str()) != 0) {
+            err = errno;
+            ok = false;
+        }
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return fail(std::string(step) + " failed: " + errnoText(err));
     }
     if (!syncDirectory(parentOf(path), &err)) {
-        logWarning("FILES: wrote %s but could not sync its directory (%s); it may not survive a power cut",
-                   path.c_str(), errnoText(err).c_str());
-        trace::event("file_written", {{"path", path}, {"ok", false}});
-        return false;
+        return fail("directory sync failed: " + errnoText(err), "the new content is in place but may not survive a power cut");
     }
     trace::event("file_written", {{"path", path}, {"ok", true}});
     return true;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path, std::string* error, size_t maxBytes) {
-    auto fail = [&](int err) -> std::optional<std::string> {
-        if (error) *error = err == ENOENT ? "" : errnoText(err);
-        return std::nullopt;
+SaveFileRead readSaveFile(const std::string& path, size_t maxBytes) {
+    SaveFileRead result;
+    auto refuse = [&](mode_t mode, int err) {
+        result.status = SaveFileRead::Status::Refused;
+        result.fault = refusal(path, mode, err);
+        return result;
     };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(errno);
-    std::string out;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            return fail(err);
-        }
-        if (n == 0) break;
-        if (size_t(n) > maxBytes - out.size()) {
-            ::close(fd);
-            if (error) *error = "larger than " + std::to_string(maxBytes) + " bytes";
-            return std::nullopt;
-        }
-        out.append(buf, size_t(n));
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return result;
+        return refuse(0, errno);
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        return refuse(0, err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse(st.st_mode, 0);
+    }
+    int err = 0;
+    ReadEnd end = readAll(fd, maxBytes, result.content, &err);
     ::close(fd);
+    if (end == ReadEnd::Error) return refuse(st.st_mode, err);
+    result.status = end == ReadEnd::TooLarge ? SaveFileRead::Status::TooLarge : SaveFileRead::Status::Read;
+    if (end == ReadEnd::TooLarge) result.content.clear();
+    return result;
+}
+
+std::optional<std::string> readWholeFile(const std::string& path, std::string* error, size_t maxBytes) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = errno == ENOENT ? "" : errnoText(errno);
+        return std::nullopt;
+    }
+    std::string out;
+    int err = 0;
+    ReadEnd end = readAll(fd, maxBytes, out, &err);
+    ::close(fd);
+    if (end != ReadEnd::Done) {
+        if (error) *error = end == ReadEnd::Error ? errnoText(err) : "larger than " + std::to_string(maxBytes) + " bytes";
+        return std::nullopt;
+    }
     if (error) error->clear();
     return out;
 }

@@ -10,6 +10,7 @@
 #include <cstdio>  // also renameat2 and RENAME_NOREPLACE (glibc)
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -162,12 +163,21 @@ const std::string& Store::path() {
 void Store::load() {
     if (loaded_) return;
     loaded_ = true;
-    std::string error;
-    std::optional<std::string> text = readWholeFile(path(), &error, kMaxFileBytes);
-    if (!text && error.empty()) return;  // first launch: no store yet
+    SaveFileRead file = readSaveFile(path(), kMaxFileBytes);
     std::string fault;
-    if (text && parseStore(*text, values_, fault)) return;
-    if (!text) fault = "it cannot be read: " + error;
+    switch (file.status) {
+    case SaveFileRead::Status::Missing: return;  // first launch: no store yet
+    case SaveFileRead::Status::Refused:
+        // Not ours to judge or replace: the coins in it are still the player's.
+        refused_ = true;
+        logWarning("STORE: %s cannot be read (%s); playing on with the defaults, and nothing is written over it",
+                   path_.c_str(), file.fault.c_str());
+        return;
+    case SaveFileRead::Status::TooLarge: fault = "larger than " + std::to_string(kMaxFileBytes) + " bytes"; break;
+    case SaveFileRead::Status::Read:
+        if (parseStore(file.content, values_, fault)) return;
+        break;
+    }
     values_.clear();
     std::string why;
     std::string aside = keepAside(path_, why);
@@ -202,10 +212,19 @@ void Store::set(std::string_view key, int value) {
     }
 }
 
+void Store::erase(std::string_view key) {
+    load();
+    auto it = values_.find(key);
+    if (it == values_.end()) return;
+    trace::event("store_erase", {{"key", key}});
+    values_.erase(it);
+    dirty_ = true;
+}
+
 bool Store::flush() {
     load();
-    bool ok = true;
-    if (dirty_) {
+    bool ok = !refused_;
+    if (ok && dirty_) {
         ok = writeFileDurably(path(), formatStore(values_));
         if (ok) dirty_ = false;
     }
@@ -214,8 +233,10 @@ bool Store::flush() {
 }
 
 Store& store() {
-    static Store gameStore;
-    return gameStore;
+    static std::unique_ptr<Store> gameStore;
+    std::string path = writableDir() + "store.txt";
+    if (!gameStore || gameStore->path() != path) gameStore = std::make_unique<Store>(StoreDesc{std::move(path)});
+    return *gameStore;
 }
 
 }  // namespace eng

@@ -117,11 +117,12 @@ TEST(Launch, SetUpValuesInTheStateDump) {
     EXPECT_NEAR(nodes["playerCar"]["position"][0].get<double>(), 310 + 190 * std::sin(rad), 1e-2);
     EXPECT_NEAR(nodes["playerCar"]["position"][1].get<double>(), 320 + 190 * std::cos(rad), 1e-2);
     EXPECT_NEAR(nodes["playerCar"]["position"][2].get<double>(), 30, 1e-4);
-    // The set-up's log line and store loads.
+    // The set-up's log line and store loads (the end of the run banks the coins again).
     EXPECT_NE(r.out.find("enemy car 2 bb width "), std::string::npos);
     int loads = 0;
     for (auto& ev : r.trace())
-        if (ev["event"] == "store_write" && (ev["key"] == "HIGHSCORE" || ev["key"] == "Distance")) ++loads;
+        if (ev["frame"] == 0 && ev["event"] == "store_write" && (ev["key"] == "HIGHSCORE" || ev["key"] == "Distance"))
+            ++loads;
     EXPECT_EQ(loads, 2);
 }
 

@@ -130,22 +130,34 @@ TEST(Store, SecondDamagedFileDoesNotReplaceTheFirst) {
     EXPECT_EQ(warnings.lines().size(), 2u);
 }
 
-TEST(Store, UnreadableFileIsMovedAsideToo) {
-    ScratchDir dir;
-    Warnings warnings;
-    const std::string path = dir.file("store.txt");
-    fs::create_directory(path);  // reads fail with EISDIR
-    eng::Store store({path});
-    EXPECT_EQ(store.get("Distance"), 0);
-    EXPECT_EQ(warnings.lines().size(), 1u);
-    EXPECT_TRUE(fs::is_directory(path + ".damaged"));
-    store.set("Distance", 2);
-    EXPECT_TRUE(store.flush());
-    EXPECT_EQ(eng::Store({path}).get("Distance"), 2);
+// A store the game cannot read is not damaged: its coins are still the
+// player's, so it gives the defaults and one warning, and nothing is written
+// over it (or set aside) for the rest of the run.
+TEST(Store, FileThatCannotBeReadIsLeftAloneAllRun) {
+    const std::string good = "laptap-store 1\nDistance 120\ncrc32 60083a85\n";
+    for (iotest::Planted kind : iotest::kAllPlanted) {
+        SCOPED_TRACE(iotest::describe(kind));
+        ScratchDir dir;
+        const std::string path = dir.file("store.txt");
+        iotest::plant(kind, path, good);
+        iotest::asPlayer(dir.path(), [&] {
+            Warnings warnings;
+            eng::Store store({path});
+            EXPECT_EQ(store.get("Distance"), 0);
+            store.set("Distance", 3);
+            EXPECT_FALSE(store.flush());
+            EXPECT_FALSE(store.flush());
+            EXPECT_EQ(store.get("Distance"), 3);  // play goes on in memory
+            ASSERT_EQ(warnings.lines().size(), 1u);
+            EXPECT_NE(warnings.lines()[0].find(path + " cannot be read"), std::string::npos) << warnings.lines()[0];
+        });
+        EXPECT_TRUE(iotest::stillPlanted(kind, path, good));
+        EXPECT_FALSE(fs::exists(path + ".damaged"));
+    }
 }
 
-// Root ignores permissions, so the failure is made by a directory standing
-// where the temporary file must go.
+// A write that fails (here the disk is full) keeps the old file, says so,
+// leaves no temporary file, and the next flush tries again.
 TEST(Store, FailedWriteKeepsTheOldFileAndRetriesOnTheNextFlush) {
     ScratchDir dir;
     Warnings warnings;
@@ -155,15 +167,17 @@ TEST(Store, FailedWriteKeepsTheOldFileAndRetriesOnTheNextFlush) {
     ASSERT_TRUE(store.flush());
     const std::string before = readFile(path);
 
-    fs::create_directory(path + ".tmp");
     store.set("Distance", 2);
-    EXPECT_FALSE(store.flush());
+    {
+        iotest::FileSizeLimit full(8);
+        EXPECT_FALSE(store.flush());
+    }
     EXPECT_EQ(readFile(path), before);
     ASSERT_EQ(warnings.lines().size(), 1u);
     EXPECT_NE(warnings.lines()[0].find(path), std::string::npos);
     EXPECT_NE(warnings.lines()[0].find("old file is kept"), std::string::npos) << warnings.lines()[0];
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 
-    fs::remove(path + ".tmp");
     EXPECT_TRUE(store.flush());  // nothing was set since, yet the 2 must land
     EXPECT_EQ(eng::Store({path}).get("Distance"), 2);
 }

@@ -23,6 +23,9 @@ public:
     virtual bool applicationDidFinishLaunching() = 0;
     virtual void applicationDidEnterBackground() = 0;
     virtual void applicationWillEnterForeground() = 0;
+    // The run is ending cleanly (the window closed, a quit, the last frame of
+    // --frames, the app ended itself), before the scene is let go.
+    virtual void applicationWillTerminate() {}
 };
 
 // The GL view: the window (or offscreen surface) the game draws into. The

@@ -5,7 +5,7 @@
 // otherwise "$XDG_DATA_HOME/laptap/", otherwise "~/.local/share/laptap/". It is
 // created, with any missing parents, the first time it is asked for.
 //
-// Main thread only; nothing here locks. One game process per directory.
+// Main thread only; nothing here locks.
 #pragma once
 
 #include <cstddef>
@@ -27,14 +27,42 @@ const std::string& writableDir();
 
 /// Replaces the file at `path` with `content` so that, whatever instant the
 /// process is killed or the power fails, the file holds either its old content
-/// or the new one in full: a temporary file beside it ("<path>.tmp") is
-/// written, synced, renamed over `path`, and the directory is synced.
+/// or the new one in full: a temporary file beside it ("<path>.tmp-PID-N",
+/// created exclusively, never through a link) is written, synced, renamed over
+/// `path`, and the directory is synced. The new file keeps the old one's
+/// permission bits. Two processes writing the same folder never share a
+/// temporary file; ones left by processes that were killed are removed the
+/// first time this process writes the same path.
+///
+/// A `path` that exists but is not a regular file the game could open for
+/// writing (a symbolic link, a folder, a FIFO, a file without write
+/// permission) is never replaced: nothing is written and false is returned.
+///
 /// Returns true once the new content is on storage. On failure the old file is
 /// left as it was (unless only the final directory sync failed: then the new
-/// content is in place but may not survive a power cut), one warning naming
-/// the file and the fault is logged, and false is returned.
-/// Traced as "file_written" {path, ok}.
-bool writeFileDurably(const std::string& path, std::string_view content);
+/// content is in place but may not survive a power cut) and false is returned;
+/// the fault goes to `fault` if given, otherwise one warning naming the file
+/// and the fault is logged. Traced as "file_written" {path, ok}.
+bool writeFileDurably(const std::string& path, std::string_view content, std::string* fault = nullptr);
+
+/// What reading a save file found.
+struct SaveFileRead {
+    enum class Status {
+        Read,      // `content` holds the whole file
+        Missing,   // there is no such file (a first launch)
+        Refused,   // something is there that the game must leave alone; `fault` says what
+        TooLarge,  // a regular file longer than the limit: not one of ours
+    };
+    Status status = Status::Missing;
+    std::string content;
+    std::string fault;
+};
+
+/// Reads the save file at `path` (the store, an unlock file) whole. It never
+/// blocks and never follows a link: only a regular file that can be opened and
+/// read is read; a symbolic link, a folder, a FIFO, a device or a file without
+/// read permission is Refused.
+SaveFileRead readSaveFile(const std::string& path, size_t maxBytes);
 
 /// The whole content of the file at `path`, or nothing if it cannot be opened
 /// or read or holds more than `maxBytes`. `error` (if given) receives the

@@ -201,6 +201,11 @@ public:
     virtual void onTouchesEnded(const std::vector<Touch>& touches);
     virtual void onKeyReleased(Key key);
 
+    // The app is going to the background (where a phone may end it) or is
+    // ending: the running screen saves what must outlive the process. It must
+    // not change what the screen does.
+    virtual void saveProgress() {}
+
     // The race state dump asks the running layer for its named members.
     virtual const char* className() const { return "Layer"; }
     virtual void writeState(class JsonWriter& out) const;

@@ -11,10 +11,18 @@
 //     HIGHSCORE 3
 //     crc32 be2addbb
 // The last line is the CRC-32 (IEEE) of every byte before it, in lower-case
-// hex. A file that is damaged (any other shape, a wrong checksum) or cannot be
-// read gives the defaults, one warning, and is renamed aside to
-// "store.txt.damaged" (or "store.txt.damaged-2", ... if that exists): it is never
-// overwritten.
+// hex. A file that is damaged (any other shape, a wrong checksum, over 1 MB)
+// gives the defaults, one warning, and is renamed aside to "store.txt.damaged"
+// (or "store.txt.damaged-2", ... if that exists): it is never overwritten.
+// A "store.txt" that cannot be read at all (no permission; a folder, FIFO,
+// device or symbolic link in its place) is not damaged: it gives the defaults
+// and one warning, and nothing is written over it for the life of the Store
+// (every flush fails).
+//
+// The game's keys: "Distance" (the coin bank), "HIGHSCORE", "CarChoose" and
+// "TrackChoose", and while a purchase is in flight "purchase.FILE.INDEX BANK":
+// entry INDEX of the unlock file FILE is being bought, leaving BANK coins (see
+// buyUnlock in app/save_data.h; the next launch completes or drops it).
 //
 // Keys are 1 to 64 characters from [A-Za-z0-9_.-]; anything else is a
 // programmer's mistake (assert; ignored in release builds).
@@ -42,9 +50,13 @@ public:
     /// Sets `key` in memory; it reaches storage at the next flush().
     /// Traced as "store_write" {key, value}.
     void set(std::string_view key, int value);
+    /// Removes `key` in memory; it leaves storage at the next flush().
+    /// Traced as "store_erase" {key} when the key was there.
+    void erase(std::string_view key);
     /// Writes all keys durably if anything changed since the last successful
     /// flush. True when storage holds every key; on failure the old file is
-    /// kept, one warning is logged, and the next flush tries again.
+    /// kept, one warning is logged, and the next flush tries again. Always
+    /// false, writing nothing, when the file could not be read.
     /// Traced as "store_flush" {ok}.
     bool flush();
 
@@ -58,10 +70,11 @@ private:
     std::map<std::string, int, std::less<>> values_;
     bool loaded_ = false;
     bool dirty_ = false;
+    bool refused_ = false;  // the file is there but could not be read: never write over it
 };
 
-/// The game's store in the writable directory, opened on first use. The
-/// writable directory must be chosen (eng::setWritableDir) before that.
+/// The game's store in the writable directory, opened on first use, and
+/// opened afresh if the writable directory is changed (eng::setWritableDir).
 Store& store();
 
 /// CRC-32 (IEEE 802.3, as zlib's crc32) of `bytes`.
