@@ -140,7 +140,7 @@ inline ::testing::AssertionResult stillPlanted(Planted kind, const std::string& 
 
 // Runs `body` as a user without root's powers, who cannot open a file of mode
 // 000: as the user "nobody" in a child process when the tests run as root
-// (the folder `dir` is handed to it), directly otherwise. Failures inside
+// (the folder `dir` and all in it are handed to it), directly otherwise. Failures inside
 // fail the calling test.
 inline void asPlayer(const std::string& dir, const std::function<void()>& body) {
     if (::geteuid() != 0) {
@@ -149,6 +149,8 @@ inline void asPlayer(const std::string& dir, const std::function<void()>& body) 
     }
     constexpr uid_t kNobody = 65534;
     ASSERT_EQ(::chown(dir.c_str(), kNobody, kNobody), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
     std::fflush(stdout);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using iotest::readFile;
@@ -70,18 +71,36 @@ TEST_F(UnlockFiles, SavingWritesOneEntryPerLineAndReadsBack) {
     int back[5] = {};
     readUnlockList(kCarsListFile, back);
     EXPECT_EQ(toArray(back), toArray(vehicles));
-    EXPECT_FALSE(fs::exists(dir.file("vehicles.txt.tmp")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);  // no temporary file
 }
 
-TEST_F(UnlockFiles, ThatCannotBeOpenedLeaveTheListAlone) {
-    iotest::Warnings warnings;
-    fs::create_directory(dir.file("vehicles.txt"));
-    int vehicles[5] = {1, 1, 0, 0, 1};
-    readUnlockList(kCarsListFile, vehicles);
-    EXPECT_EQ(toArray(vehicles), (std::array<int, 5>{1, 1, 0, 0, 1}));
-    saveUnlockList(kCarsListFile, vehicles);
-    EXPECT_TRUE(fs::is_directory(dir.file("vehicles.txt")));
-    EXPECT_FALSE(fs::exists(dir.file("vehicles.txt.tmp")));
+// A file of five owned cars that the game cannot read is never replaced by
+// the first-run content or by a purchase: the list stays, one warning says so,
+// and nothing can be bought into it (so no coins are taken).
+TEST_F(UnlockFiles, ThatCannotBeReadAreNeverReplaced) {
+    for (iotest::Planted kind : iotest::kAllPlanted) {
+        SCOPED_TRACE(iotest::describe(kind));
+        ScratchDir round;
+        eng::setWritableDir(round.path());
+        const std::string path = round.file("vehicles.txt");
+        iotest::plant(kind, path, "1\n1\n1\n1\n1\n");
+        iotest::asPlayer(round.path(), [&] {
+            iotest::Warnings warnings;
+            int vehicles[5] = {1, 0, 1, 0, 0};
+            readUnlockList(kCarsListFile, vehicles);
+            readUnlockList(kCarsListFile, vehicles);  // the next carousel step
+            EXPECT_EQ(toArray(vehicles), (std::array<int, 5>{1, 0, 1, 0, 0}));
+            EXPECT_FALSE(saveUnlockList(kCarsListFile, vehicles));
+            int bank = 500;
+            EXPECT_FALSE(buyUnlock(kCarsListFile, vehicles, 1, 50, bank));
+            EXPECT_EQ(bank, 500);
+            EXPECT_EQ(toArray(vehicles), (std::array<int, 5>{1, 0, 1, 0, 0}));
+            ASSERT_EQ(warnings.lines().size(), 1u);
+            EXPECT_NE(warnings.lines()[0].find(path + " cannot be read"), std::string::npos) << warnings.lines()[0];
+        });
+        EXPECT_TRUE(iotest::stillPlanted(kind, path, "1\n1\n1\n1\n1\n"));
+        EXPECT_FALSE(fs::exists(round.file("store.txt")));
+    }
 }
 
 TEST_F(UnlockFiles, StoreLoadWritesTheKeyBackOnFirstLaunch) {
@@ -90,6 +109,112 @@ TEST_F(UnlockFiles, StoreLoadWritesTheKeyBackOnFirstLaunch) {
     saveStoreKey("HIGHSCORE", 9);
     EXPECT_EQ(loadStoreKey("HIGHSCORE"), 9);
     EXPECT_EQ(eng::Store({dir.file("store.txt")}).get("HIGHSCORE"), 9);
+}
+
+namespace {
+
+// The store file of `dir`, as the next launch reads it.
+int stored(const ScratchDir& dir, const char* key, int fallback = -1) {
+    return eng::Store({dir.file("store.txt")}).get(key, fallback);
+}
+
+void seedStore(const ScratchDir& dir, std::initializer_list<std::pair<const char*, int>> keys) {
+    eng::Store store({dir.file("store.txt")});
+    for (auto& [key, value] : keys) store.set(key, value);
+    ASSERT_TRUE(store.flush());
+}
+
+}  // namespace
+
+// Enough coins buy the entry; the file keeps its other entries as they are on
+// disk, and the list in memory follows the file.
+TEST_F(UnlockFiles, APurchaseSavesTheFlagAndThePrice) {
+    struct Case {
+        const char* file;
+        const char* before;
+        int index, price, bank;
+        bool bought;
+        const char* after;
+    };
+    const Case cases[] = {
+        {kCarsListFile, "1\n0\n0\n0\n0\n", 1, 50, 49, false, "1\n0\n0\n0\n0\n"},
+        {kCarsListFile, "1\n0\n0\n0\n0\n", 1, 50, 50, true, "1\n1\n0\n0\n0\n"},
+        {kTracksListFile, "1\n0\n1\n0\n0\n", 3, 250, 300, true, "1\n0\n1\n1\n0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " entry " + std::to_string(c.index) + " with " + std::to_string(c.bank));
+        ScratchDir round;
+        eng::setWritableDir(round.path());
+        writeFile(round.file(c.file), c.before);
+        seedStore(round, {{"Distance", c.bank}});
+        int list[5] = {1, 0, 0, 0, 0};
+        int bank = c.bank;
+        EXPECT_EQ(buyUnlock(c.file, list, c.index, c.price, bank), c.bought);
+        const int left = c.bought ? c.bank - c.price : c.bank;
+        EXPECT_EQ(bank, left);
+        EXPECT_EQ(readFile(round.file(c.file)), c.after);
+        EXPECT_EQ(list[c.index], c.bought ? 1 : 0);
+        EXPECT_EQ(stored(round, "Distance"), left);
+        EXPECT_EQ(stored(round, (std::string("purchase.") + c.file + "." + std::to_string(c.index)).c_str()), -1);
+    }
+}
+
+// A flag the game may not write (a read-only file, as a player sees it), or a
+// store that cannot take the purchase (a full disk), takes no coins.
+TEST_F(UnlockFiles, APurchaseThatCannotBeSavedTakesNothing) {
+    writeFile(dir.file("vehicles.txt"), "1\n0\n0\n0\n0\n");
+    seedStore(dir, {{"Distance", 100}});
+    ::chmod(dir.file("vehicles.txt").c_str(), 0444);
+    iotest::asPlayer(dir.path(), [&] {
+        iotest::Warnings warnings;
+        int vehicles[5] = {1, 0, 0, 0, 0};
+        int bank = 100;
+        EXPECT_FALSE(buyUnlock(kCarsListFile, vehicles, 2, 100, bank));
+        EXPECT_EQ(bank, 100);
+        EXPECT_EQ(vehicles[2], 0);
+        ASSERT_EQ(warnings.lines().size(), 1u);
+        EXPECT_NE(warnings.lines()[0].find("vehicles.txt"), std::string::npos) << warnings.lines()[0];
+    });
+    ::chmod(dir.file("vehicles.txt").c_str(), 0644);
+    {
+        iotest::FileSizeLimit full(8);
+        int vehicles[5] = {1, 0, 0, 0, 0};
+        int bank = 100;
+        EXPECT_FALSE(buyUnlock(kCarsListFile, vehicles, 2, 100, bank));
+        EXPECT_EQ(bank, 100);
+    }
+    EXPECT_EQ(readFile(dir.file("vehicles.txt")), "1\n0\n0\n0\n0\n");
+    EXPECT_EQ(stored(dir, "Distance"), 100);
+    EXPECT_EQ(stored(dir, "purchase.vehicles.txt.2"), -1);
+}
+
+// A purchase a kill cut short is ended by the next launch's first store load:
+// kept if its flag reached the file, dropped otherwise.
+TEST_F(UnlockFiles, AnInterruptedPurchaseIsEndedAtTheNextLoad) {
+    struct Case {
+        const char* what;
+        const char* vehicles;  // nullptr: no file; "/": a folder
+        int bank;
+    };
+    const Case cases[] = {
+        {"the flag landed", "1\n0\n1\n0\n0\n", 20},
+        {"the flag did not land", "1\n0\n0\n0\n0\n", 120},
+        {"no unlock file yet", nullptr, 120},
+        {"an unreadable unlock file", "/", 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir round;
+        eng::setWritableDir(round.path());
+        if (c.vehicles && c.vehicles == std::string("/")) fs::create_directory(round.file("vehicles.txt"));
+        else if (c.vehicles) writeFile(round.file("vehicles.txt"), c.vehicles);
+        seedStore(round, {{"Distance", 120}, {"HIGHSCORE", 4}, {"purchase.vehicles.txt.2", 20}});
+        iotest::Warnings quiet;
+        EXPECT_EQ(loadStoreKey("Distance"), c.bank);
+        EXPECT_EQ(stored(round, "Distance"), c.bank);
+        EXPECT_EQ(stored(round, "HIGHSCORE"), 4);
+        EXPECT_EQ(stored(round, "purchase.vehicles.txt.2"), -1);
+    }
 }
 
 // The plain native binary: no VM, every request is dropped without a word, yet
