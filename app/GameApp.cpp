@@ -17,8 +17,7 @@ bool GameApp::applicationDidFinishLaunching() {
     eng::Director& director = eng::Director::get();
     if (!eng::GLView::exists()) eng::GLView::create("My Game");
     director.setAnimationInterval(1.0 / 60);
-    // Until the splash exists the game opens on the garage.
-    director.runWithScene(firstScreen_ ? firstScreen_() : createGarageScene());
+    director.runWithScene(firstScreen_ ? firstScreen_() : createSplashScene());
     return true;
 }
 

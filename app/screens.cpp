@@ -1,9 +1,15 @@
 #include "screens.h"
 
+#include "intro/newScene.h"
 #include "menus/CarMenu.h"
+#include "menus/MainMenu.h"
 #include "race/Level1.h"
 
+std::shared_ptr<eng::Scene> createSplashScene() { return newScene::createScene(); }
+
 std::shared_ptr<eng::Scene> createGarageScene() { return CarMenu::createScene(); }
+
+std::shared_ptr<eng::Scene> createTrackSelectionScene() { return MainMenu::createScene(); }
 
 std::shared_ptr<eng::Scene> createRaceScene(int track) {
     switch (track) {
@@ -13,8 +19,10 @@ std::shared_ptr<eng::Scene> createRaceScene(int track) {
 }
 
 bool checkScreenName(const std::string& name, std::string& error) {
-    if (name == "blank" || name == "race1" || name == "garage") return true;
-    static const char* later[] = {"race2", "race3", "race4", "race5", "tracks", "splash"};
+    static const char* built[] = {"race1", "garage", "tracks", "splash", "blank"};
+    for (const char* k : built)
+        if (name == k) return true;
+    static const char* later[] = {"race2", "race3", "race4", "race5"};
     for (const char* k : later)
         if (name == k) {
             error = "the screen \"" + name + "\" does not exist yet";
@@ -30,7 +38,9 @@ std::shared_ptr<eng::Scene> createNamedScreen(const std::string& name) {
         scene->addChild(eng::Layer::create());
         return scene;
     }
-    if (name == "race1") return createRaceScene(0);
+    if (name.size() == 5 && name.compare(0, 4, "race") == 0) return createRaceScene(name[4] - '1');
+    if (name == "splash") return createSplashScene();
     if (name == "garage") return createGarageScene();
+    if (name == "tracks") return createTrackSelectionScene();
     return nullptr;
 }

@@ -1,5 +1,8 @@
 // The screens and how the game moves between them. Every move replaces the
-// running scene by a freshly built one.
+// running scene by a freshly built one; the screens reach each other only
+// through these, so the whole flow reads here:
+//   launch -> splash -> garage -> track selection -> race -> race again | garage
+//   track selection (home, Back) -> garage; garage title view (Back) -> end
 #pragma once
 
 #include "engine/node.h"
@@ -7,9 +10,14 @@
 #include <memory>
 #include <string>
 
+// The splash that opens the game and hands over to the garage by itself.
+std::shared_ptr<eng::Scene> createSplashScene();
 // The garage, where every trip back from a race or the track selection lands.
 std::shared_ptr<eng::Scene> createGarageScene();
-// The race of circuit `track` (0..4); nullptr for any other value.
+// The track selection, after a car has been chosen.
+std::shared_ptr<eng::Scene> createTrackSelectionScene();
+// The race of circuit `track` (0..4); nullptr for a circuit that is not
+// built, and for any other value.
 std::shared_ptr<eng::Scene> createRaceScene(int track);
 
 // The screens `--start` can name: "race1".."race5", "garage", "tracks",

@@ -25,26 +25,25 @@ struct GarageCar {
     int price;            // coins; car 0 is always owned
     const char* boughtEvent;
 };
-const GarageCar kCars[5] = {
+constexpr GarageCar kCars[5] = {
     {"res/yellowcar.c3b", "res/firstcar.png", 0, nullptr},
     {"res/pinkcar.c3b", "res/secondcar.png", 50, "car 2 bought"},
     {"res/bluecar.c3b", "res/thirdcar.png", 100, "car 3 bought"},
     {"res/sportscar1.c3b", "res/forthcar.png", 250, "car 4 bought"},
     {"res/sportscar2.c3b", "res/fifthcar.png", 500, "car 5 bought"},
 };
+constexpr int kPrices[5] = {kCars[0].price, kCars[1].price, kCars[2].price, kCars[3].price, kCars[4].price};
 constexpr const char* kCarTexture = "res/cartexture.jpg";
-constexpr const char* kFont = "fonts/vantrifont.ttf";
 constexpr float kCarSpacing = 1136;  // one layout width between cars
-constexpr float kArrowMoveTime = 0.1f;
 constexpr float kSpinStep = 0.4f;    // degrees a call; three calls a frame
-// The global draw order of the buy button and what it carries.
-constexpr float kOverStage = 1;
 
 // Positions that hide a panel off the screen, and show it.
 constexpr Vec2 kCreditsHidden{2000, 2000};
 constexpr Vec2 kCreditsShown{0, 0};
 
 }  // namespace
+
+CarMenu::CarMenu() : CarouselMenu(kCarsListFile, vehicles, kPrices) {}
 
 std::shared_ptr<Scene> CarMenu::createScene() {
     auto scene = Scene::create();
@@ -78,38 +77,9 @@ bool CarMenu::init() {
     makeTitleButtons();
     // 13.
     makeGarageButtons();
-    // 14. The bank.
-    char bank[32];
-    std::snprintf(bank, sizeof bank, "%i", total);
-    auto coins = Label::createWithTTF(bank, kFont, 40);
-    coins->setColor(Color3B::white());
-    coins->setPosition(1016, -100);
-    rescale(coins.get());
-    coinLabel = coins.get();
-    addChild(coins, 2);
-    // 15. The price and its coin on the buy button, the select button's glow.
-    auto price = Label::createWithTTF("0", kFont, 40);
-    price->setColor(Color3B::white());
-    price->setPosition(200, 80);
-    price->setGlobalZOrder(kOverStage);
-    priceLabel = price.get();
-    lockButton->addChild(price, 10);
-    auto buyCoin = Sprite::create("res/buyCoin.png");
-    buyCoin->setScale(1.2f);
-    buyCoin->setPosition(275, 80);
-    buyCoin->setGlobalZOrder(kOverStage);
-    lockButton->addChild(buyCoin, 10);
-    auto glow = Sprite::create("res/selectButtonGlow.png");
-    glow->setPosition(60, 79);
-    glow->runAction(repeatForever(sequence({fadeOut(0.5f), fadeIn(0.5f)})));
-    selectGlow = glow.get();
-    selectButton->addChild(glow, 30);
-    // 16. The coin plate behind the bank.
-    auto plate = Sprite::create("res/coinBg.png");
-    plate->setPosition(986, -100);
-    plate->setFlippedX(true);
-    plate->setScale(0.6f);
-    addChild(plate);
+    // 14, 16. The bank on its coin plate. 15: the price, its coin and the
+    // select button's glow came with the buttons.
+    makeBank({1016, -100});
     // 17. The backdrop behind both views, drawn before everything, models included.
     auto backdrop = Sprite::create("res/bg.jpg");
     backdrop->setPosition(568, 0);
@@ -122,8 +92,9 @@ bool CarMenu::init() {
     name->setPosition(580, -120);
     carNameImage = name.get();
     addChild(name, 2);
-    // 20.
-    placeOnStoredCar();
+    // 20. The carousel on the stored car, the locked ones darkened; the
+    // refusal notice came with the buy button.
+    placeOnStoredItem(carSelected);
     return true;
 }
 
@@ -201,32 +172,8 @@ void CarMenu::makeGarageButtons() {
     auto home = Button::create("res/home.png", "res/home.png", [this] { homeCall(); });
     home->setPosition(120, 540);
     rescale(home.get());
-
-    auto choose = Button::create("res/selectButton.png", "res/selectButton.png", [this] { select(); });
-    choose->setPosition(1036, 0);
-    choose->setAnchorPoint({0.5f, 0});
-    rescale(choose.get());
-    selectButton = choose.get();
-
-    auto lock = Button::create("res/carLock.png", "res/carLock.png", [this] { buy(); });
-    lock->setPosition(568, 60);
-    lock->setScale(0.7f);
-    lock->setVisible(false);
-    // Drawn after the models: the stage's rim comes out towards the viewer
-    // where the button stands and would hide it.
-    lock->setGlobalZOrder(kOverStage);
-    lockButton = lock.get();
-
-    auto left = Button::create("res/polygon.png", "res/polygon.png", [this] { leftCall(); });
-    left->setPosition(200, 320);
-    left->setRotation(180);
-    leftButton = left.get();
-
-    auto right = Button::create("res/polygon.png", "res/polygon.png", [this] { rightCall(); });
-    right->setPosition(936, 320);
-    rightButton = right.get();
-
-    auto menu = Menu::create({choose, home, lock, left, right});
+    Buttons b = makeButtons({60, "0", false});
+    auto menu = Menu::create({b.select, home, b.lock, b.left, b.right});
     addChild(menu, 10);
     menu->setPosition(0, -640);
 }
@@ -249,50 +196,12 @@ void CarMenu::makeStageAndCars() {
     turntable = table.get();
 
     for (int i = 0; i < 5; ++i) {
-        auto carrier = Node::create();
-        carrier->setPosition(0, 0);
-        carrier->setRotation3D({25, 0, 0});
-        addChild(carrier, 3);
-        auto car = Model::create(kCars[i].model, kCarTexture);
-        car->setScale(60);
-        car->setPosition3D({568 + kCarSpacing * float(i), -320, 170});
-        car->setRotation3D({0, 0, 0});
-        car->setAnchorPoint({0, 0});
-        car->runAction(repeatForever(callFuncN([this](Node* n) { rotateTrack(n); })));
-        carModels[i] = car.get();
-        carrier->addChild(car, i < 2 ? 20 : 2);
+        RowLook look{25, 3, i < 2 ? 20 : 2, 60};
+        carModels[i] = addRowModel(look, kCars[i].model, kCarTexture, {568 + kCarSpacing * float(i), -320, 170});
     }
-}
-
-void CarMenu::placeOnStoredCar() {
-    // 20.1. The plate, the price and select/buy are left as built: the first
-    // arrow press brings them up to date.
-    int k = carSelected;
-    if (k >= 1 && k <= 4) {
-        currentCar = k;
-        leftButton->setVisible(true);
-        rightButton->setVisible(k < 4);
-        for (Model* car : carModels) car->setPositionX(car->position3D().x - float(k) * kCarSpacing);
-    } else {
-        currentCar = 0;
-        leftButton->setVisible(false);
-        rightButton->setVisible(true);
-    }
-    // 20.2. Locked cars are black silhouettes; the first car never is.
-    readCarsList();
-    for (int i = 1; i < 5; ++i) carModels[i]->setColor(vehicles[i] != 0 ? Color3B::white() : Color3B::black());
-    // 20.3.
-    auto notice = Sprite::create("res/notenoughcoins.png");
-    notice->setPosition(200, 180);
-    notice->setOpacity(0);
-    notice->setGlobalZOrder(kOverStage);
-    notEnoughImage = notice.get();
-    lockButton->addChild(notice, 3);
 }
 
 // --- the title view ---
-
-void CarMenu::playClick() { Audio::get().playEffect("res/little.wav"); }
 
 void CarMenu::slideLayer(int direction) {
     Vec2 p = position();
@@ -380,72 +289,22 @@ void CarMenu::rotateStage(Node* node) {
 // The cars spin exactly as the turntable does.
 void CarMenu::rotateTrack(Node* node) { rotateStage(node); }
 
-void CarMenu::leftCall() {
-    if (currentCar > 0) {
-        for (Model* car : carModels) car->runAction(moveBy(kArrowMoveTime, {kCarSpacing, 0}));
-        --currentCar;
-    }
-    showCentredCar();
-}
-
-void CarMenu::rightCall() {
-    if (currentCar <= 3) {
-        for (Model* car : carModels) car->runAction(moveBy(kArrowMoveTime, {-kCarSpacing, 0}));
-        ++currentCar;
-    }
-    showCentredCar();
-}
-
-void CarMenu::showCentredCar() {
-    const int k = currentCar;
-    if (k == 0) {
-        leftButton->setVisible(false);
-        rightButton->setVisible(true);
-        carNameImage->setTexture(kCars[0].namePlate);
-        carSelected = 0;
-        readCarsList();
-        selectButton->setVisible(true);
-        lockButton->setVisible(false);
-        return;
-    }
-    leftButton->setVisible(true);
-    rightButton->setVisible(k < 4);
-    std::snprintf(priceText, sizeof priceText, "%i", kCars[k].price);
-    priceLabel->setString(priceText);
+void CarMenu::onCentred(int k) {
     carSelected = k;
     carNameImage->setTexture(kCars[k].namePlate);
-    readCarsList();
-    if (vehicles[k] == 1) {
-        carModels[k]->setColor(Color3B::white());
-        selectButton->setVisible(true);
-        lockButton->setVisible(false);
-    } else if (vehicles[k] == 0) {
-        carModels[k]->setColor(Color3B::black());
-        selectButton->setVisible(false);
-        lockButton->setVisible(true);
-    }
+    if (k > 0) showPrice(k);
 }
 
 void CarMenu::buy() {
     const int k = currentCar;
     // The flag in memory, as the last arrow press or the build read it.
     if (k < 1 || k > 4 || vehicles[k] != 0) return;
-    Audio& audio = Audio::get();
-    // Too few coins, or a flag that could not be saved: the same refusal.
-    // A bought car's price is saved with it, so leaving it unchosen (Back, or
-    // the app closed) never gives the coins back.
-    if (!buyUnlock(kCarsListFile, vehicles, k, kCars[k].price, total)) {
-        notEnoughImage->runAction(sequence({fadeTo(0.1f, 255), delay(2), fadeTo(1, 0)}));
-        audio.playEffect("res/lockSound.wav");
+    // Too few coins, or a purchase that could not be saved: the same refusal.
+    if (!buyCentredItem()) {
+        refuse();
         return;
     }
-    audio.playEffect("res/carUnlock.mp3");
-    ThirdPartyInterface::flurryLogEvent(kCars[k].boughtEvent);
-    selectButton->setVisible(true);
-    lockButton->setVisible(false);
-    carModels[k]->setColor(Color3B::white());
-    std::snprintf(ca, sizeof ca, "%i", total);
-    coinLabel->setString(ca);
+    showBought("res/carUnlock.mp3", kCars[k].boughtEvent);
 }
 
 void CarMenu::select() {
@@ -453,13 +312,10 @@ void CarMenu::select() {
     Audio::get().playEffect("res/start.mp3");
     saveStoreKey("CarChoose", carSelected);
     saveStoreKey("Distance", total);
-    // The track selection comes next once it exists; until then the base race.
-    Director::get().replaceScene(createRaceScene(0));
+    Director::get().replaceScene(createTrackSelectionScene());
 }
 
-void CarMenu::readCarsList() { readUnlockList(kCarsListFile, vehicles); }
-
-void CarMenu::rescale(Node* node) { rescaleToWindow(node); }
+void CarMenu::readCarsList() { readList(); }
 
 // --- the state dump ---
 
@@ -468,35 +324,14 @@ void CarMenu::writeState(JsonWriter& j) const {
     j.field("garageOpened", garageOpened);
     j.field("creditsShown", creditsShown);
     j.field("layerRaised", layerRaised);
-    j.field("priceText", priceText);
     auto pair = [&](const char* name, Vec2 v) { j.key(name).beginArray().value(v.x).value(v.y).endArray(); };
     pair("position", position());
     pair("scale", {scaleX(), scaleY()});
     pair("creditsPanel", creditsPanel->position());
-    j.key("visible").beginObject();
-    j.field("leftButton", leftButton->isVisible());
-    j.field("rightButton", rightButton->isVisible());
-    j.field("selectButton", selectButton->isVisible());
-    j.field("lockButton", lockButton->isVisible());
-    j.endObject();
     j.field("soundSwitch", soundToggle->selectedIndex());
-    j.key("cars").beginArray();
-    for (const Model* car : carModels) {
-        Vec3 p = car->position3D();
-        Color3B c = car->color();
-        j.beginObject();
-        j.field("x", p.x);
-        j.field("spin", car->rotation3D().y);
-        j.key("colour").beginArray().value(int(c.r)).value(int(c.g)).value(int(c.b)).endArray();
-        j.endObject();
-    }
-    j.endArray();
+    writeCarouselState(j, "cars", 1);
     j.field("stageSpin", turntable->rotation3D().y);
-    j.field("coinLabel", coinLabel->string());
-    j.field("priceLabel", priceLabel->string());
     j.field("carNameImage", carNameImage->textureName());
-    j.field("notEnoughOpacity", int(notEnoughImage->opacity()));
-    j.field("glowOpacity", int(selectGlow->opacity()));
     const Audio& audio = Audio::get();
     j.field("musicVolume", audio.backgroundMusicVolume());
     j.field("effectsVolume", audio.effectsVolume());

@@ -8,33 +8,26 @@
 // The raw node pointers point at nodes the layer owns.
 #pragma once
 
-#include "engine/menu.h"
-#include "engine/nodes.h"
+#include "CarouselMenu.h"
 
 #include <memory>
 
-class CarMenu : public eng::Layer {
+class CarMenu : public CarouselMenu {
 public:
+    CarMenu();
     // A new scene holding one new garage layer; the only way into the garage.
     static std::shared_ptr<eng::Scene> createScene();
     bool init() override;
 
-    eng::Size designSize{1136, 640};       // layout units
+    // designSize, priceText, the arrows, coinLabel, lockButton, priceLabel,
+    // selectButton and notEnoughImage are the carousel's.
     eng::Model* carModels[5] = {};         // the carousel, by car index
     int currentCar = 0;                    // the car at the centre, 0..4
-    char priceText[32] = {};               // "%i" of the centred car's price
     int garageOpened = 0;                  // 1 once play was pressed; Back clears it
-    eng::Button* leftButton = nullptr;
-    eng::Button* rightButton = nullptr;
     int creditsShown = 0;                  // 1 while the credits panel is on screen
-    eng::Label* coinLabel = nullptr;       // the bank, in the garage view
-    eng::Button* lockButton = nullptr;     // buys the centred locked car
-    eng::Label* priceLabel = nullptr;      // the price, on lockButton
-    eng::Button* selectButton = nullptr;   // chooses the centred car
     eng::Layer* creditsPanel = nullptr;
     int layerRaised = 0;                   // 1 while the garage view is shown
     eng::Sprite* carNameImage = nullptr;   // name plate of the centred car
-    eng::Sprite* notEnoughImage = nullptr; // the refusal notice, on lockButton
 
     // Title view buttons.
     void playGame();
@@ -45,21 +38,16 @@ public:
     void rateCall();
     void leader();
     void showMoreGames();
-    // Garage view buttons.
-    void leftCall();
-    void rightCall();
-    void buy();
-    void select();
+    // Garage view buttons (and the arrows of the carousel).
+    void buy() override;
+    void select() override;
 
     // The spins, run three times a frame: 0.4 degrees more about the node's y.
     void rotateStage(eng::Node* node);
-    void rotateTrack(eng::Node* node);
+    void rotateTrack(eng::Node* node) override;
 
     // The car unlock flags, from "vehicles.txt" (a purchase writes them, see buyUnlock).
     void readCarsList();
-
-    // Uniform on-screen size despite the layer's unequal scales.
-    void rescale(eng::Node* node);
 
     // Any key: on the phone, Back.
     void onKeyReleased(eng::Key key) override;
@@ -67,21 +55,22 @@ public:
     const char* className() const override { return "CarMenu"; }
     void writeState(eng::JsonWriter& out) const override;
 
+protected:
+    int& centredItem() override { return currentCar; }
+    eng::Model* rowModel(int i) const override { return carModels[i]; }
+    // The name plate, the price of every car but the first, and carSelected.
+    void onCentred(int car) override;
+
 private:
     // Build steps that belong together.
     void makeCreditsPanel();
     void makeTitleButtons();
     void makeGarageButtons();
     void makeStageAndCars();
-    void placeOnStoredCar();
-    // Buttons, price, plate and colour for the car that has come to the centre.
-    void showCentredCar();
     // Moves the layer up (+1) or down (-1) by one window height over 1 s.
     void slideLayer(int direction);
-    void playClick();
 
     eng::ToggleButton* soundToggle = nullptr;
     eng::Sprite* logo = nullptr;
     eng::Node* turntable = nullptr;
-    eng::Sprite* selectGlow = nullptr;
 };

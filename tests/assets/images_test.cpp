@@ -79,7 +79,7 @@ const Expected kImages[] = {
     {"res/notenoughcoins.png", 300, 92},  {"res/firstcar.png", 420, 96},       {"res/secondcar.png", 420, 96},
     {"res/thirdcar.png", 420, 96},        {"res/forthcar.png", 420, 96},       {"res/fifthcar.png", 420, 96},
     {"logonormal.png", 780, 494},         {"logopixel.png", 780, 494},         {"hammer.png", 300, 400},
-    {"bar.png", 128, 72},                 {"orvendaLogo.png", 640, 160},       {"logoExplosion.png", 2000, 900},
+    {"bar.png", 128, 72},                 {"orvendaLogo.png", 640, 160},       {"logoExplosion.png", 3200, 1320},
     {"res/particleSmoke.png", 64, 64},    {"res/particleSpark.png", 32, 32},   {"res/particleStar.png", 32, 32},
     {"res/particleSnow.png", 32, 32},
 };

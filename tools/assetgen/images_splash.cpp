@@ -91,6 +91,27 @@ struct Spark {
     float angle, speed;
 };
 
+// Shards and sparks thin out towards the frame's sides and top instead of
+// stopping at a hard edge; the bottom edge is the logo's, so only a few pixels
+// fade there.
+void fadeEdges(Image& img) {
+    constexpr float kSide = 70, kBottom = 8;
+    auto ramp = [](float d, float width) {
+        float t = std::clamp(d / width, 0.0f, 1.0f);
+        return t * t * (3 - 2 * t);
+    };
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x) {
+            Rgba c = img.get(x, y);
+            if (c.a == 0) continue;
+            float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            float k = ramp(fx, kSide) * ramp(float(img.w) - fx, kSide) * ramp(fy, kSide) *
+                      ramp(float(img.h) - fy, kBottom);
+            c.a = uint8_t(std::lround(float(c.a) * k));
+            img.set(x, y, c);
+        }
+}
+
 // 15 frames of 0.04 s. The frame's bottom edge is the logo's bottom edge;
 // the logo (shown at half size) covers the frame's lower part.
 std::vector<Image> explosionFrames(const Image& pixels, int fw, int fh) {
@@ -110,7 +131,9 @@ std::vector<Image> explosionFrames(const Image& pixels, int fw, int fh) {
         shards.push_back({x, y, dx / d * sp, dy / d * sp - rng.range(80, 260), rng.range(4, 7), c});
     }
     std::vector<Spark> sparks;
-    for (int i = 0; i < 70; ++i) sparks.push_back({rng.range(0, 2 * kPi), rng.range(420, 980)});
+    // Up and out: the logo's bottom edge is the frame's, and sparks heading
+    // down would end on it in a straight line.
+    for (int i = 0; i < 70; ++i) sparks.push_back({rng.range(kPi - 0.35f, 2 * kPi + 0.35f), rng.range(420, 980)});
 
     std::vector<Image> frames;
     for (int f = 0; f < 15; ++f) {
@@ -124,7 +147,7 @@ std::vector<Image> explosionFrames(const Image& pixels, int fw, int fh) {
         float ringR = 30 + 520 * t, ringA = std::max(0.0f, 1 - t / 0.3f);
         if (ringA > 0) fill(img, ring(hitX, hitY, ringR, 5 + 10 * t), rgba(255, 236, 150, int(200 * ringA)), 6);
         for (const Shard& s : shards) {
-            float x = s.x + s.vx * t, y = s.y + s.vy * t + 0.5f * 700 * t * t;
+            float x = s.x + s.vx * t, y = s.y + s.vy * t + 0.5f * 400 * t * t;
             float life = std::clamp(1 - (t - 0.3f) / 0.3f, 0.0f, 1.0f);
             if (life <= 0) continue;
             float h = s.size * (0.6f + 0.4f * life);
@@ -138,6 +161,7 @@ std::vector<Image> explosionFrames(const Image& pixels, int fw, int fh) {
             fill(img, capsule(hitX + c * r0, hitY + sn * r0, hitX + c * r1, hitY + sn * r1, 2.2f),
                  mix(rgba(255, 130, 0), rgba(255, 250, 200), life), 1.5f);
         }
+        fadeEdges(img);
         frames.push_back(std::move(img));
     }
     return frames;
@@ -156,7 +180,8 @@ void makeSplashImages(ImageSet& set) {
     set.png("bar.png", Image(128, 72, pal::white));
     set.png("orvendaLogo.png", makerName(set.display()));
 
-    const int fw = 400, fh = 300, cols = 5;
+    // Wide and tall enough that the burst thins out before the frame ends.
+    const int fw = 640, fh = 440, cols = 5;
     std::vector<Image> frames = explosionFrames(pixels, fw, fh);
     eng::FrameAtlas atlas;
     atlas.texture = "logoExplosion.png";

@@ -1,0 +1,38 @@
+// The splash that opens the game: about five seconds in which a hammer drops
+// onto the logo, the screen flashes white, the logo turns to pixels and bursts,
+// and the maker's name flickers in underneath; then the garage. It takes no
+// input and cannot be skipped.
+//
+// Positions are window points (origin bottom left); nothing is scaled to the
+// layout, so the pictures keep their size on every window. The raw node
+// pointers point at nodes the layer owns.
+#pragma once
+
+#include "engine/nodes.h"
+
+#include <memory>
+
+class newScene : public eng::Layer {
+public:
+    // A new scene holding one new splash layer.
+    static std::shared_ptr<eng::Scene> createScene();
+    // The first step: the logo, and the hammer waiting above the window.
+    bool init() override;
+
+    eng::Sprite* logo = nullptr;    // for the whole splash
+    eng::Sprite* hammer = nullptr;  // until it strikes
+    eng::Size windowSize{};         // points, taken when the name comes in
+    float firstSound = 0;           // handle of the wind-up, stopped at the strike
+
+    // The later steps, each started by the end of the step before.
+    void flashScreen();  // the strike, 1.8 s in
+    void nameAppear();   // the maker's name, 2.4 s in
+    void changeScene();  // the garage, 5.0 s in
+
+    const char* className() const override { return "newScene"; }
+    void writeState(eng::JsonWriter& out) const override;
+
+private:
+    eng::Sprite* flash_ = nullptr;      // from the strike on
+    eng::Sprite* makerName_ = nullptr;  // from 2.4 s on
+};

@@ -1,0 +1,236 @@
+#include "CarouselMenu.h"
+
+#include "app/game_state.h"
+#include "app/layout.h"
+#include "app/save_data.h"
+#include "engine/actions.h"
+#include "engine/audio.h"
+#include "engine/json.h"
+#include "services/ThirdPartyInterface.h"
+
+#include <cstdio>
+
+using namespace eng;
+
+namespace {
+
+constexpr const char* kFont = "fonts/vantrifont.ttf";
+constexpr float kItemSpacing = 1136;  // one layout width between items
+constexpr float kArrowMoveTime = 0.1f;
+// The global draw order of the buy button and what it carries: after the
+// models, which would hide it where they come out towards the viewer.
+constexpr float kOverModels = 1;
+
+}  // namespace
+
+CarouselMenu::CarouselMenu(const char* listFile, int (&flags)[5], const int (&prices)[5])
+    : listFile_(listFile), flags_(flags) {
+    for (int i = 0; i < 5; ++i) prices_[i] = prices[i];
+}
+
+// --- set-up pieces ---
+
+CarouselMenu::Buttons CarouselMenu::makeButtons(const LockButtonLook& look) {
+    Buttons b;
+    b.select = Button::create("res/selectButton.png", "res/selectButton.png", [this] { select(); });
+    b.select->setPosition(1036, 0);
+    b.select->setAnchorPoint({0.5f, 0});
+    rescale(b.select.get());
+    selectButton = b.select.get();
+    auto glow = Sprite::create("res/selectButtonGlow.png");
+    glow->setPosition(60, 79);
+    glow->runAction(repeatForever(sequence({fadeOut(0.5f), fadeIn(0.5f)})));
+    selectGlow_ = glow.get();
+    selectButton->addChild(glow, 30);
+
+    b.lock = Button::create("res/carLock.png", "res/carLock.png", [this] { buy(); });
+    b.lock->setPosition(568, look.y);
+    b.lock->setScale(0.7f);
+    b.lock->setVisible(false);
+    b.lock->setGlobalZOrder(kOverModels);
+    lockButton = b.lock.get();
+    auto price = Label::createWithTTF(look.firstPrice, kFont, 40);
+    price->setColor(Color3B::white());
+    price->setPosition(200, 80);
+    price->setGlobalZOrder(kOverModels);
+    priceLabel = price.get();
+    lockButton->addChild(price, 10);
+    auto coin = Sprite::create("res/buyCoin.png");
+    coin->setScale(1.2f);
+    coin->setPosition(275, 80);
+    coin->setGlobalZOrder(kOverModels);
+    lockButton->addChild(coin, 10);
+    auto notice = Sprite::create("res/notenoughcoins.png");
+    notice->setPosition(200, 180);
+    if (look.rescaledNotice) rescale(notice.get());
+    notice->setOpacity(0);
+    notice->setGlobalZOrder(kOverModels);
+    notEnoughImage = notice.get();
+    lockButton->addChild(notice, 3);
+
+    b.left = Button::create("res/polygon.png", "res/polygon.png", [this] { leftCall(); });
+    b.left->setPosition(200, 320);
+    b.left->setRotation(180);
+    leftButton = b.left.get();
+    b.right = Button::create("res/polygon.png", "res/polygon.png", [this] { rightCall(); });
+    b.right->setPosition(936, 320);
+    rightButton = b.right.get();
+    return b;
+}
+
+void CarouselMenu::makeBank(Vec2 at) {
+    char bank[32];
+    std::snprintf(bank, sizeof bank, "%i", total);
+    auto coins = Label::createWithTTF(bank, kFont, 40);
+    coins->setColor(Color3B::white());
+    coins->setPosition(at);
+    rescale(coins.get());
+    coinLabel = coins.get();
+    addChild(coins, 2);
+    auto plate = Sprite::create("res/coinBg.png");
+    plate->setPosition(at.x - 30, at.y);
+    plate->setFlippedX(true);
+    plate->setScale(0.6f);
+    addChild(plate);
+}
+
+Model* CarouselMenu::addRowModel(const RowLook& look, const char* file, const char* texture, Vec3 position) {
+    auto carrier = Node::create();
+    carrier->setPosition(0, 0);
+    carrier->setRotation3D({look.carrierTiltX, 0, 0});
+    addChild(carrier, look.carrierZ);
+    auto model = Model::create(file, texture);
+    model->setScale(look.modelScale);
+    model->setAnchorPoint({0, 0});
+    model->setPosition3D(position);
+    model->runAction(repeatForever(callFuncN([this](Node* n) { rotateTrack(n); })));
+    carrier->addChild(model, look.modelZ);
+    return model.get();
+}
+
+void CarouselMenu::placeOnStoredItem(int stored) {
+    // The price and select/buy are left as built: the first arrow press brings
+    // them up to date.
+    int& k = centredItem();
+    if (stored >= 1 && stored <= 4) {
+        k = stored;
+        leftButton->setVisible(true);
+        rightButton->setVisible(k < 4);
+        for (int i = 0; i < 5; ++i) {
+            Model* m = rowModel(i);
+            m->setPositionX(m->position3D().x - float(k) * kItemSpacing);
+        }
+    } else {
+        k = 0;
+        leftButton->setVisible(false);
+        rightButton->setVisible(true);
+    }
+    // Item 0 is never darkened, whatever its flag says.
+    readList();
+    for (int i = 1; i < 5; ++i) rowModel(i)->setColor(flags_[i] != 0 ? Color3B::white() : Color3B::black());
+}
+
+// --- behaviour ---
+
+void CarouselMenu::leftCall() {
+    int& k = centredItem();
+    if (k > 0) {
+        for (int i = 0; i < 5; ++i) rowModel(i)->runAction(moveBy(kArrowMoveTime, {kItemSpacing, 0}));
+        --k;
+    }
+    showCentredItem();
+}
+
+void CarouselMenu::rightCall() {
+    int& k = centredItem();
+    if (k <= 3) {
+        for (int i = 0; i < 5; ++i) rowModel(i)->runAction(moveBy(kArrowMoveTime, {-kItemSpacing, 0}));
+        ++k;
+    }
+    showCentredItem();
+}
+
+void CarouselMenu::showCentredItem() {
+    const int k = centredItem();
+    leftButton->setVisible(k > 0);
+    rightButton->setVisible(k < 4);
+    onCentred(k);
+    readList();
+    if (k == 0) {
+        selectButton->setVisible(true);
+        lockButton->setVisible(false);
+        return;
+    }
+    // Any other flag than 0 or 1 leaves the looks as they are.
+    if (flags_[k] == 1) {
+        rowModel(k)->setColor(Color3B::white());
+        selectButton->setVisible(true);
+        lockButton->setVisible(false);
+    } else if (flags_[k] == 0) {
+        showPrice(k);
+        rowModel(k)->setColor(Color3B::black());
+        selectButton->setVisible(false);
+        lockButton->setVisible(true);
+    }
+}
+
+void CarouselMenu::showPrice(int item) {
+    std::snprintf(priceText, sizeof priceText, "%i", prices_[item]);
+    priceLabel->setString(priceText);
+}
+
+void CarouselMenu::refuse() {
+    notEnoughImage->runAction(sequence({fadeTo(0.1f, 255), delay(2), fadeTo(1, 0)}));
+    Audio::get().playEffect("res/lockSound.wav");
+}
+
+bool CarouselMenu::buyCentredItem() {
+    const int k = centredItem();
+    // The bank is saved with the flag: an item bought and then left unchosen
+    // (home, Back, or the app closed) never gives its price back.
+    return buyUnlock(listFile_, flags_, k, prices_[k], total);
+}
+
+void CarouselMenu::showBought(const char* sound, const char* event) {
+    const int k = centredItem();
+    Audio::get().playEffect(sound);
+    if (event) ThirdPartyInterface::flurryLogEvent(event);
+    selectButton->setVisible(true);
+    lockButton->setVisible(false);
+    rowModel(k)->setColor(Color3B::white());
+    std::snprintf(ca, sizeof ca, "%i", total);
+    coinLabel->setString(ca);
+}
+
+void CarouselMenu::readList() { readUnlockList(listFile_, flags_); }
+
+void CarouselMenu::playClick() { Audio::get().playEffect("res/little.wav"); }
+
+void CarouselMenu::rescale(Node* node) { rescaleToWindow(node); }
+
+// --- the state dump ---
+
+void CarouselMenu::writeCarouselState(JsonWriter& j, const char* rowName, int spinAxis) const {
+    j.field("priceText", priceText);
+    j.key("visible").beginObject();
+    j.field("leftButton", leftButton->isVisible());
+    j.field("rightButton", rightButton->isVisible());
+    j.field("selectButton", selectButton->isVisible());
+    j.field("lockButton", lockButton->isVisible());
+    j.endObject();
+    j.key(rowName).beginArray();
+    for (int i = 0; i < 5; ++i) {
+        const Model* m = rowModel(i);
+        Color3B c = m->color();
+        j.beginObject();
+        j.field("x", m->position3D().x);
+        j.field("spin", m->rotation3D()[spinAxis]);
+        j.key("colour").beginArray().value(int(c.r)).value(int(c.g)).value(int(c.b)).endArray();
+        j.endObject();
+    }
+    j.endArray();
+    j.field("coinLabel", coinLabel->string());
+    j.field("priceLabel", priceLabel->string());
+    j.field("notEnoughOpacity", int(notEnoughImage->opacity()));
+    j.field("glowOpacity", int(selectGlow_->opacity()));
+}

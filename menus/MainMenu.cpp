@@ -1,0 +1,137 @@
+#include "MainMenu.h"
+
+#include "app/game_state.h"
+#include "app/layout.h"
+#include "app/save_data.h"
+#include "app/screens.h"
+#include "engine/actions.h"
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/input.h"
+#include "engine/json.h"
+
+using namespace eng;
+
+namespace {
+
+// The circuits of the carousel, by index (the value of trackSelected). Circuit
+// i stands one layout width right of circuit i - 1; all but the first are
+// lifted by the window's visible origin.
+struct MenuTrack {
+    const char* model;
+    const char* texture;
+    Vec3 position;
+    int price;  // coins; circuit 0 is always owned
+};
+constexpr MenuTrack kTracks[5] = {
+    {"res/newroad.c3b", "res/texture.png", {568, 320, 30}, 0},
+    {"res/road2.c3b", "res/texture2.png", {1704, 370, 30}, 100},
+    {"res/road3.c3b", "res/texture3.png", {2840, 370, 30}, 100},
+    {"res/road4.c3b", "res/texture4.png", {3976, 370, 30}, 250},
+    {"res/road5.c3b", "res/texture5.png", {5112, 390, 30}, 250},
+};
+constexpr int kPrices[5] = {kTracks[0].price, kTracks[1].price, kTracks[2].price, kTracks[3].price,
+                            kTracks[4].price};
+constexpr const char* kFont = "fonts/vantrifont.ttf";
+constexpr float kSpinStep = 0.4f;  // degrees a call; three calls a frame
+
+}  // namespace
+
+MainMenu::MainMenu() : CarouselMenu(kTracksListFile, tracks, kPrices) {}
+
+std::shared_ptr<Scene> MainMenu::createScene() {
+    auto scene = Scene::create();
+    if (auto layer = createLayer<MainMenu>()) scene->addChild(layer);
+    return scene;
+}
+
+bool MainMenu::init() {
+    if (!Layer::init()) return false;
+    // 1. The layout fitted to the window.
+    const Vec2 origin = Director::get().visibleOrigin();
+    designSize = {1136, 640};
+    fitLayoutToWindow(*this, designSize);
+    setKeyboardEnabled(true);
+    // 2.
+    total = loadStoreKey("Distance");
+    trackSelected = loadStoreKey("TrackChoose");
+    // 3-7. Home, select with its glow, buy with its price, coin and notice
+    // (9, 14), the arrows; one menu.
+    auto home = Button::create("res/home.png", "res/home.png", [this] { homeCall(); });
+    home->setPosition(100, 560);
+    rescale(home.get());
+    Buttons b = makeButtons({50, "100", true});
+    auto menu = Menu::create({b.select, b.lock, home, b.left, b.right});
+    addChild(menu, 10);
+    menu->setPosition(0, 0);
+    // 8, 12. The bank on its coin plate.
+    makeBank({1016, 590});
+    // 10.
+    auto title = Label::createWithTTF("Select Track", kFont, 60);
+    title->setPosition(568, 590);
+    title->setColor(Color3B::white());
+    rescale(title.get());
+    title_ = title.get();
+    addChild(title, 2);
+    // 11, 13. The backdrop, darkened by a shade; both drawn before the models.
+    auto backdrop = Sprite::create("res/bg.jpg");
+    backdrop->setPosition(568, 320);
+    backdrop->setGlobalZOrder(-2000);
+    addChild(backdrop, -10);
+    auto shade = Sprite::create("res/black.png");
+    shade->setPosition(568, 320);
+    shade->setScale(15, 20);
+    shade->setOpacity(200);
+    shade->setGlobalZOrder(-1000);
+    addChild(shade, -7);
+    // 15, 16. The circuits, each on a carrier tilted towards the viewer.
+    for (int i = 0; i < 5; ++i) {
+        Vec3 at = kTracks[i].position;
+        if (i > 0) at.y += origin.y;
+        trackModels[i] = addRowModel({-25, 2, 0, 0.09f}, kTracks[i].model, kTracks[i].texture, at);
+    }
+    // 17, 18. The carousel on the stored circuit, the locked ones darkened.
+    placeOnStoredItem(trackSelected);
+    return true;
+}
+
+void MainMenu::rotateTrack(Node* node) { node->setRotation(float(double(node->rotation()) + double(kSpinStep))); }
+
+void MainMenu::onCentred(int k) { trackSelected = k; }
+
+void MainMenu::buy() {
+    const int k = currentTrack;
+    // The flag in memory, as the last arrow press or the build read it. Too
+    // few coins, an owned circuit, or a purchase that could not be saved: the
+    // same refusal.
+    if (k >= 1 && k <= 4 && tracks[k] == 0 && buyCentredItem()) showBought("res/trackUnlockSound.mp3", nullptr);
+    else refuse();
+}
+
+void MainMenu::select() {
+    readTracksList();
+    Audio::get().playEffect("res/start.mp3");
+    saveStoreKey("Distance", total);
+    saveStoreKey("TrackChoose", trackSelected);
+    // A circuit whose race is not there leaves the screen as it is.
+    if (auto race = createRaceScene(trackSelected)) Director::get().replaceScene(race);
+}
+
+void MainMenu::homeCall() {
+    playClick();
+    Director::get().replaceScene(createGarageScene());
+}
+
+void MainMenu::onKeyReleased(Key) { homeCall(); }
+
+void MainMenu::readTracksList() { readList(); }
+
+
+// --- the state dump ---
+
+void MainMenu::writeState(JsonWriter& j) const {
+    j.field("currentTrack", currentTrack);
+    j.key("scale").beginArray().value(scaleX()).value(scaleY()).endArray();
+    j.field("title", title_->string());
+    writeCarouselState(j, "tracks", 2);
+}
