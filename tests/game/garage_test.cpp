@@ -1,76 +1,27 @@
 // The garage through the real binary: taps and the Back key from a script,
 // the layer's state dump, the trace, the save files and screenshots.
-#include "run_game.h"
-
-#include "engine/store.h"
+#include "menu_runs.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-using nlohmann::json;
+using namespace menu_runs;
 using GameRun = testing_game::Run;
 using testing_game::runGame;
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // Where the buttons stand on the layer (layout units; the garage view's y is
-// below 0) and how a window of a given size sees them.
-struct Spot {
-    float x, y;
-};
+// below 0).
 const Spot kPlay{580, 70}, kCredits{430, 70}, kSound{730, 70}, kRate{850, 70}, kLeader{300, 70},
     kMoreGames{1030, 560}, kCreditsBack{568, 70};
 // The panel's back button covers most of play; this edge of play stays clear.
 const Spot kPlayEdge{640, 70};
 const Spot kHome{120, -100}, kSelect{1036, -610}, kBuy{568, -580}, kLeft{200, -320}, kRight{936, -320};
-
-struct Window {
-    int width = 1136, height = 640;
-    std::string size() const { return std::to_string(width) + "x" + std::to_string(height); }
-    // Script points, origin top left; a garage-view spot is seen with the layer raised.
-    std::string at(Spot s) const {
-        float y = s.y < 0 ? s.y + 640 : s.y;
-        int px = int(std::lround(s.x * float(width) / 1136));
-        int py = int(std::lround(float(height) - y * float(height) / 640));
-        return std::to_string(px) + " " + std::to_string(py);
-    }
-};
-
-// A script built a line at a time.
-class Script {
-public:
-    explicit Script(Window w = {}) : window_(w) {}
-    Script& tap(int frame, Spot s) {
-        text_ << frame << " down " << window_.at(s) << "\n" << frame + 1 << " up " << window_.at(s) << "\n";
-        return *this;
-    }
-    Script& back(int frame) {
-        text_ << frame << " key back\n";
-        return *this;
-    }
-    Script& state(int frame, const std::string& file) {
-        text_ << frame << " state @/" << file << "\n";
-        return *this;
-    }
-    Script& shot(int frame, const std::string& file) {
-        text_ << frame << " shot @/" << file << "\n";
-        return *this;
-    }
-    std::string str() const { return text_.str(); }
-
-private:
-    Window window_;
-    std::stringstream text_;
-};
+// The track selection's select button.
+const Spot kTracksSelect{1036, 40};
 
 // The play slide takes 60 frames; this many apart, every tap lands on a still screen.
 constexpr int kGap = 80;
@@ -80,45 +31,11 @@ std::vector<std::string> garageArgs(int frames, const Window& w = {}, bool rende
             std::to_string(frames)};
 }
 
-// A run folder whose data folder already holds a store and an unlock file.
-std::string seededDir(const std::map<std::string, int>& keys, const std::string& vehicles = "") {
-    std::string dir = testing_game::freshDir("garage");
-    fs::create_directories(dir + "/data");
-    if (!keys.empty()) {
-        eng::Store store({dir + "/data/store.txt"});
-        for (auto& [k, v] : keys) store.set(k, v);
-        EXPECT_TRUE(store.flush());
-    }
-    if (!vehicles.empty()) std::ofstream(dir + "/data/vehicles.txt") << vehicles;
-    return dir;
+// A data folder with a store and, if given, "vehicles.txt".
+std::string garageDir(const std::map<std::string, int>& keys, const std::string& vehicles = "") {
+    if (vehicles.empty()) return seededDir(keys);
+    return seededDir(keys, {{"vehicles.txt", vehicles}});
 }
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int storedKey(const std::string& dir, const std::string& key) {
-    eng::Store store({dir + "/data/store.txt"});
-    return store.get(key, -1);
-}
-
-std::vector<json> events(const GameRun& run, const std::string& name) {
-    std::vector<json> out;
-    for (auto& e : run.trace())
-        if (e["event"] == name) out.push_back(e);
-    return out;
-}
-
-std::vector<std::string> effectsPlayed(const GameRun& run) {
-    std::vector<std::string> out;
-    for (auto& e : events(run, "effect_played")) out.push_back(e["file"]);
-    return out;
-}
-
-bool ended(const GameRun& run) { return !events(run, "end").empty(); }
 
 }  // namespace
 
@@ -199,7 +116,7 @@ TEST(Garage, ViewsFollowTheStateTable) {
 // A fresh garage: the music, the first-run save files, the stored bank on the
 // coin label, the spins and the glow.
 TEST(Garage, BuildsFromTheSaveData) {
-    std::string dir = seededDir({{"Distance", 123}});
+    std::string dir = garageDir({{"Distance", 123}});
     GameRun run = runGame(garageArgs(46), Script().state(20, "a.json").state(45, "b.json").str(), dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     auto music = events(run, "music_started");
@@ -238,7 +155,7 @@ TEST(Garage, StoredChoicePlacesTheCarousel) {
                           {0, 0, false, true}, {5, 0, false, true}, {-1, 0, false, true}, {99, 0, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE("CarChoose = " + std::to_string(c.stored));
-        std::string dir = seededDir({{"CarChoose", c.stored}}, "1\n1\n0\n1\n0\n");
+        std::string dir = garageDir({{"CarChoose", c.stored}}, "1\n1\n0\n1\n0\n");
         GameRun run = runGame(garageArgs(3), Script().state(2, "s.json").str(), dir);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         json l = run.state("s.json")["layer"];
@@ -257,7 +174,7 @@ TEST(Garage, StoredChoicePlacesTheCarousel) {
 
 // Taps that come before the 0.1 s move has ended add up; the end arrows hide.
 TEST(Garage, QuickArrowPressesAddUp) {
-    std::string dir = seededDir({}, "1\n0\n1\n0\n0\n");
+    std::string dir = garageDir({}, "1\n0\n1\n0\n0\n");
     const int open = 10, fast = open + kGap;
     Script s;
     s.tap(open, kPlay);
@@ -310,7 +227,7 @@ TEST(Garage, BuyingTheSecondCar) {
     };
     for (Case c : {Case{49, false}, Case{50, true}}) {
         SCOPED_TRACE(std::to_string(c.coins) + " coins");
-        std::string dir = seededDir({{"Distance", c.coins}});
+        std::string dir = garageDir({{"Distance", c.coins}});
         const int right = 10 + kGap, buy = right + 20;
         Script s;
         s.tap(10, kPlay).tap(right, kRight).tap(buy, kBuy).state(buy + 10, "s.json");
@@ -354,20 +271,21 @@ TEST(Garage, BuyingTheSecondCar) {
     }
 }
 
-// Select stores the car and the bank and goes on; the muted sound goes with it
-// into the race, but a relaunch starts with sound again.
+// Select stores the car and the bank and goes on to the track selection; the
+// muted sound goes with it into the race, but a relaunch starts with sound again.
 TEST(Garage, SelectCarriesTheChoiceAndTheMutedSound) {
-    std::string dir = seededDir({{"Distance", 7}}, "1\n0\n1\n0\n0\n");
+    std::string dir = garageDir({{"Distance", 7}}, "1\n0\n1\n0\n0\n");
     Script s;
     s.tap(10, kSound).tap(10 + kGap, kPlay).tap(10 + 2 * kGap, kRight).tap(30 + 2 * kGap, kRight);
-    const int select = 10 + 3 * kGap;
-    s.tap(select, kSelect).state(select + 10, "race.json");
-    GameRun run = runGame(garageArgs(select + 11), s.str(), dir);
+    const int select = 10 + 3 * kGap, race = select + 20;
+    s.tap(select, kSelect).state(select + 10, "tracks.json").tap(race, kTracksSelect).state(race + 10, "race.json");
+    GameRun run = runGame(garageArgs(race + 11), s.str(), dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    json race = run.state("race.json");
-    EXPECT_EQ(race["screen"], "Level1");
-    EXPECT_EQ(race["globals"]["musicValue"], false);
-    EXPECT_EQ(race["globals"]["carSelected"], 2);
+    EXPECT_EQ(run.state("tracks.json")["screen"], "MainMenu");
+    json raceState = run.state("race.json");
+    EXPECT_EQ(raceState["screen"], "Level1");
+    EXPECT_EQ(raceState["globals"]["musicValue"], false);
+    EXPECT_EQ(raceState["globals"]["carSelected"], 2);
     EXPECT_EQ(storedKey(dir, "CarChoose"), 2);
     EXPECT_EQ(storedKey(dir, "Distance"), 7);
     auto fx = effectsPlayed(run);
