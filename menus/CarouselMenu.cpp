@@ -17,8 +17,8 @@ namespace {
 constexpr const char* kFont = "fonts/vantrifont.ttf";
 constexpr float kItemSpacing = 1136;  // one layout width between items
 constexpr float kArrowMoveTime = 0.1f;
-// The global draw order of the buy button and what it carries: after the
-// models, which would hide it where they come out towards the viewer.
+// The global draw order of the buy button and the bank: after the models,
+// which would hide them where a turning item reaches them.
 constexpr float kOverModels = 1;
 
 }  // namespace
@@ -84,6 +84,7 @@ void CarouselMenu::makeBank(Vec2 at) {
     auto coins = Label::createWithTTF(bank, kFont, 40);
     coins->setColor(Color3B::white());
     coins->setPosition(at);
+    coins->setGlobalZOrder(kOverModels);
     rescale(coins.get());
     coinLabel = coins.get();
     addChild(coins, 2);
@@ -91,6 +92,7 @@ void CarouselMenu::makeBank(Vec2 at) {
     plate->setPosition(at.x - 30, at.y);
     plate->setFlippedX(true);
     plate->setScale(0.6f);
+    plate->setGlobalZOrder(kOverModels);
     addChild(plate);
 }
 

@@ -70,6 +70,8 @@ bool MainMenu::init() {
     auto title = Label::createWithTTF("Select Track", kFont, 60);
     title->setPosition(568, 590);
     title->setColor(Color3B::white());
+    // Over the circuits, which reach up to it as they turn.
+    title->setGlobalZOrder(1);
     rescale(title.get());
     title_ = title.get();
     addChild(title, 2);

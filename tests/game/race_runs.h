@@ -122,7 +122,7 @@ struct RaceRun {
     }
 };
 
-// Runs the base race (the game opens on the garage otherwise) without drawing,
+// Runs the base race (the game opens on the splash otherwise) without drawing,
 // with `args`, the script lines
 // and a state dump at each frame of `dumps`; stops after `length` frames.
 inline RaceRun race(std::vector<std::string> args, long long length, const std::vector<long long>& dumps,

@@ -1,0 +1,274 @@
+// The track selection through the real binary: the carousel on the stored
+// circuit, the price label, buying a circuit, select into the race, home and
+// Back to the garage, and screenshots of owned, locked and refused circuits.
+#include "menu_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace menu_runs;
+using GameRun = testing_game::Run;
+using testing_game::runGame;
+
+namespace {
+
+// Where the buttons stand on the layer (layout units; one view, nothing slides).
+const Spot kHome{100, 560}, kSelect{1036, 40}, kBuy{568, 50}, kLeft{200, 320}, kRight{936, 320};
+// Far enough apart for the 0.1 s slide to end between two taps.
+constexpr int kGap = 20;
+
+std::vector<std::string> tracksArgs(int frames, const Window& w = {}, bool render = false) {
+    return {render ? "--headless" : "--no-render", "--size", w.size(), "--start", "tracks", "--frames",
+            std::to_string(frames)};
+}
+
+std::string tracksDir(const std::map<std::string, int>& keys, const std::string& character = "") {
+    if (character.empty()) return seededDir(keys);
+    return seededDir(keys, {{"character.txt", character}});
+}
+
+json layerAt(const GameRun& run, const std::string& file) { return run.state(file)["layer"]; }
+
+// What happened in frame `frame`, as short texts.
+std::vector<std::string> storyOf(const GameRun& run, long long frame) {
+    std::vector<std::string> out;
+    for (auto& e : run.trace()) {
+        if (e["frame"] != frame) continue;
+        std::string name = e["event"];
+        if (name == "effect_played") out.push_back("effect:" + e["file"].get<std::string>());
+        else if (name == "store_write")
+            out.push_back("store:" + e["key"].get<std::string>() + "=" + std::to_string(e["value"].get<int>()));
+        else if (name == "store_flush") out.push_back("flush");
+        else if (name == "scene_replaced") out.push_back("scene:" + e["scene"].get<std::string>());
+    }
+    return out;
+}
+
+}  // namespace
+
+// Where the carousel stands after a build, by "TrackChoose"; the locked
+// circuits are black, the first never is; the price shows "100" until a
+// locked circuit has been centred.
+TEST(Tracks, StoredChoicePlacesTheCarousel) {
+    struct Case {
+        int stored, centred;
+        bool left, right;
+    };
+    const Case cases[] = {{4, 4, true, false}, {2, 2, true, true}, {1, 1, true, true},
+                          {0, 0, false, true}, {5, 0, false, true}, {-3, 0, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("TrackChoose = " + std::to_string(c.stored));
+        std::string dir = tracksDir({{"TrackChoose", c.stored}, {"Distance", 12}}, "0\n1\n0\n1\n0\n");
+        GameRun run = runGame(tracksArgs(3), Script().state(2, "s.json").str(), dir);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        json s = run.state("s.json");
+        EXPECT_EQ(s["screen"], "MainMenu");
+        EXPECT_EQ(s["globals"]["trackSelected"], c.stored) << "the stored value, even outside 0..4";
+        const json& l = s["layer"];
+        EXPECT_EQ(l["currentTrack"], c.centred);
+        EXPECT_EQ(l["visible"], json({{"leftButton", c.left}, {"rightButton", c.right}, {"selectButton", true},
+                                      {"lockButton", false}}));
+        EXPECT_EQ(l["priceLabel"], "100");
+        EXPECT_EQ(l["coinLabel"], "12");
+        EXPECT_EQ(l["title"], "Select Track");
+        const int shades[5] = {255, 255, 0, 255, 0};
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_FLOAT_EQ(l["tracks"][i]["x"].get<float>(), 568.0f + 1136.0f * float(i - c.centred)) << i;
+            EXPECT_EQ(l["tracks"][i]["colour"], json::array({shades[i], shades[i], shades[i]})) << "circuit " << i;
+        }
+    }
+    // The first build writes what it loaded back and creates the unlock file.
+    std::string fresh = testing_game::freshDir("tracks-first");
+    GameRun run = runGame(tracksArgs(2), "", fresh);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(readText(fresh + "/data/character.txt"), "1\n0\n0\n0\n0\n");
+    EXPECT_EQ(storedKey(fresh, "TrackChoose"), 0);
+    EXPECT_EQ(storedKey(fresh, "Distance"), 0);
+}
+
+// The arrows step one circuit a press and spin nothing off; the price follows
+// the last locked circuit centred; the circuits turn 1.2 degrees a frame in
+// their own plane.
+TEST(Tracks, ArrowsAndThePriceLabel) {
+    std::string dir = tracksDir({}, "1\n0\n1\n0\n1\n");
+    struct Step {
+        Spot arrow;
+        int centred;
+        const char* price;
+        bool select;
+    };
+    const Step steps[] = {{kRight, 1, "100", false}, {kRight, 2, "100", true}, {kRight, 3, "250", false},
+                          {kRight, 4, "250", true},  {kRight, 4, "250", true}, {kLeft, 3, "250", false},
+                          {kLeft, 2, "250", true},   {kLeft, 1, "100", false}, {kLeft, 0, "100", true}};
+    Script s;
+    s.state(2, "start.json");
+    int frame = 10;
+    for (size_t i = 0; i < std::size(steps); ++i, frame += kGap) {
+        // The fifth press finds the right arrow hidden and does nothing.
+        s.tap(frame, steps[i].arrow).state(frame + kGap - 2, "step" + std::to_string(i) + ".json");
+    }
+    GameRun run = runGame(tracksArgs(frame), s.str(), dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        json st = run.state("step" + std::to_string(i) + ".json");
+        const json& l = st["layer"];
+        EXPECT_EQ(l["currentTrack"], steps[i].centred);
+        EXPECT_EQ(st["globals"]["trackSelected"], steps[i].centred);
+        EXPECT_EQ(l["priceLabel"], steps[i].price);
+        EXPECT_EQ(l["visible"]["selectButton"], steps[i].select);
+        EXPECT_EQ(l["visible"]["lockButton"], !steps[i].select);
+        EXPECT_NEAR(l["tracks"][0]["x"].get<float>(), 568.0f - 1136.0f * float(steps[i].centred), 0.01f);
+    }
+    json a = layerAt(run, "start.json"), b = layerAt(run, "step0.json");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(b["tracks"][i]["spin"].get<float>() - a["tracks"][i]["spin"].get<float>(), 26 * 1.2f, 1e-3);
+    // No click for the arrows.
+    EXPECT_TRUE(effectsPlayed(run).empty());
+}
+
+// 99 coins do not buy the second circuit; 100 do. The bank is saved at once,
+// so going home without racing keeps both the circuit and the spent coins
+// spent, in the garage and after a relaunch.
+TEST(Tracks, BuyingTheSecondCircuit) {
+    for (int coins : {99, 100}) {
+        const bool bought = coins == 100;
+        SCOPED_TRACE(std::to_string(coins) + " coins");
+        std::string dir = tracksDir({{"Distance", coins}});
+        const int buy = 10 + kGap, home = buy + 30;
+        Script s;
+        s.tap(10, kRight).tap(buy, kBuy).state(buy + 10, "s.json").tap(home, kHome).state(home + 5, "garage.json");
+        GameRun run = runGame(tracksArgs(home + 6), s.str(), dir);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        json st = run.state("s.json");
+        const json& l = st["layer"];
+        const int bank = bought ? 0 : 99;
+        EXPECT_EQ(st["globals"]["total"], bank);
+        EXPECT_EQ(st["globals"]["tracks"], bought ? json::array({1, 1, 0, 0, 0}) : json::array({1, 0, 0, 0, 0}));
+        EXPECT_EQ(l["coinLabel"], std::to_string(bank));
+        EXPECT_EQ(l["visible"]["selectButton"], bought);
+        EXPECT_EQ(l["visible"]["lockButton"], !bought);
+        const int shade = bought ? 255 : 0;
+        EXPECT_EQ(l["tracks"][1]["colour"], json::array({shade, shade, shade}));
+        EXPECT_EQ(readText(dir + "/data/character.txt"), bought ? "1\n1\n0\n0\n0\n" : "1\n0\n0\n0\n0\n");
+        EXPECT_EQ(storedKey(dir, "Distance"), bank);
+        const int buyFrame = buy + 1;
+        if (bought) {
+            EXPECT_EQ(storyOf(run, buyFrame),
+                      (std::vector<std::string>{"effect:res/trackUnlockSound.mp3", "store:Distance=0", "flush"}));
+            EXPECT_EQ(st["globals"]["ca"], "0");
+            EXPECT_EQ(l["notEnoughOpacity"], 0);
+        } else {
+            EXPECT_EQ(storyOf(run, buyFrame), (std::vector<std::string>{"effect:res/lockSound.wav"}));
+            EXPECT_GT(l["notEnoughOpacity"].get<int>(), 200) << "the refusal notice shows";
+        }
+        // Home: the garage on its title view, reloading the bank just saved.
+        json g = run.state("garage.json");
+        EXPECT_EQ(g["screen"], "CarMenu");
+        EXPECT_EQ(g["layer"]["layerRaised"], 0);
+        EXPECT_EQ(g["layer"]["coinLabel"], std::to_string(bank));
+
+        GameRun again = runGame(tracksArgs(3), Script().state(2, "again.json").str(), dir);
+        json l2 = layerAt(again, "again.json");
+        EXPECT_EQ(l2["coinLabel"], std::to_string(bank));
+        EXPECT_EQ(l2["tracks"][1]["colour"], json::array({shade, shade, shade}));
+    }
+}
+
+// Select reads the unlock list, clicks off, writes the bank and the circuit
+// and only then builds the race of the centred circuit. A circuit with no race
+// leaves the screen as it is.
+TEST(Tracks, SelectStartsTheRaceOfTheCentredCircuit) {
+    struct Case {
+        int track;
+        const char* race;
+    };
+    // Each circuit adds its row here when its race class exists.
+    const Case cases[] = {
+        {0, "Level1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("circuit " + std::to_string(c.track));
+        std::string dir = tracksDir({{"TrackChoose", c.track}, {"Distance", 42}}, "1\n1\n1\n1\n1\n");
+        GameRun run = runGame(tracksArgs(20), Script().tap(5, kSelect).state(15, "s.json").str(), dir);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::string> story = storyOf(run, 6);
+        const std::vector<std::string> first = {"effect:res/start.mp3", "store:Distance=42", "flush",
+                                                "store:TrackChoose=" + std::to_string(c.track), "flush"};
+        ASSERT_GE(story.size(), first.size() + 1);
+        EXPECT_EQ(std::vector<std::string>(story.begin(), story.begin() + long(first.size())), first)
+            << "the saves come before the race's set-up";
+        EXPECT_EQ(story.back(), std::string("scene:") + c.race);
+        json s = run.state("s.json");
+        EXPECT_EQ(s["screen"], c.race);
+        EXPECT_EQ(s["globals"]["trackSelected"], c.track);
+    }
+    // A stored choice outside 0..4 centres the first circuit but stays the
+    // choice: select saves it and goes nowhere.
+    std::string dir = tracksDir({{"TrackChoose", 7}});
+    GameRun run = runGame(tracksArgs(20), Script().tap(5, kSelect).state(15, "s.json").str(), dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(storyOf(run, 6), (std::vector<std::string>{"effect:res/start.mp3", "store:Distance=0", "flush",
+                                                         "store:TrackChoose=7", "flush"}));
+    EXPECT_EQ(run.state("s.json")["screen"], "MainMenu");
+}
+
+// Home and Back both click and open the garage on its title view; a fresh
+// garage's Back then ends the application.
+TEST(Tracks, HomeAndBackGoToTheGarage) {
+    for (bool useBack : {false, true}) {
+        SCOPED_TRACE(useBack ? "Back" : "home");
+        Script s;
+        if (useBack) s.back(5);
+        else s.tap(5, kHome);
+        s.state(10, "garage.json").back(20).state(25, "late.json");
+        GameRun run = runGame(tracksArgs(30), s.str());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        json g = run.state("garage.json");
+        EXPECT_EQ(g["screen"], "CarMenu");
+        EXPECT_EQ(g["layer"]["layerRaised"], 0);
+        EXPECT_EQ(g["layer"]["garageOpened"], 0);
+        EXPECT_EQ(effectsPlayed(run), std::vector<std::string>{"res/little.wav"});
+        EXPECT_TRUE(ended(run));
+        EXPECT_TRUE(run.state("late.json").is_null());
+    }
+}
+
+// What the player sees at two window sizes: an owned circuit in its colours,
+// a locked one as a black silhouette over the buy button with its price, and
+// the refusal notice over the button.
+TEST(Tracks, ScreenshotsOfOwnedLockedAndRefused) {
+    for (Window w : {Window{1136, 640}, Window{800, 480}}) {
+        SCOPED_TRACE(w.size());
+        Script s(w);
+        s.shot(5, "owned.png").tap(10, kRight).shot(10 + kGap, "locked.png");
+        s.tap(10 + 2 * kGap, kBuy).shot(20 + 2 * kGap, "refused.png").state(20 + 2 * kGap, "s.json");
+        GameRun run = runGame(tracksArgs(21 + 2 * kGap, w, true), s.str(), tracksDir({{"Distance", 5}}));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        json l = layerAt(run, "s.json");
+        EXPECT_EQ(l["currentTrack"], 1) << "the tap reaches the arrow";
+        EXPECT_GT(l["notEnoughOpacity"].get<int>(), 200) << "the tap reaches the buy button";
+        auto px = [&](const testing_game::Png& png, Spot p) {
+            return png.at(int(p.x * float(w.width) / 1136), int(float(w.height) - p.y * float(w.height) / 640));
+        };
+        auto owned = testing_game::readPng(run.path("owned.png"));
+        auto locked = testing_game::readPng(run.path("locked.png"));
+        auto refused = testing_game::readPng(run.path("refused.png"));
+        ASSERT_EQ(owned.width, w.width);
+        ASSERT_EQ(owned.height, w.height);
+        // The grass inside the base circuit's left ring.
+        auto grass = px(owned, {455, 305});
+        EXPECT_TRUE(grass.g > grass.r + 40 && grass.g > grass.b + 40) << grass.r << "," << grass.g << "," << grass.b;
+        auto silhouette = px(locked, {568, 360});
+        EXPECT_LT(silhouette.r + silhouette.g + silhouette.b, 30);
+        // The buy button is orange, its notice red; neither shows on an owned circuit.
+        auto button = px(locked, {500, 40});
+        EXPECT_TRUE(button.r > 180 && button.b < 120) << button.r << "," << button.g << "," << button.b;
+        auto notice = px(refused, {568, 120});
+        EXPECT_TRUE(notice.r > 170 && notice.g < 110) << notice.r << "," << notice.g << "," << notice.b;
+        auto noNotice = px(locked, {568, 120});
+        EXPECT_FALSE(noNotice.r > 170 && noNotice.g < 110);
+    }
+}
