@@ -2,6 +2,7 @@
 // circuit, the price label, buying a circuit, select into the race, home and
 // Back to the garage, and screenshots of owned, locked and refused circuits.
 #include "menu_runs.h"
+#include "race_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -31,19 +32,11 @@ std::string tracksDir(const std::map<std::string, int>& keys, const std::string&
 
 json layerAt(const GameRun& run, const std::string& file) { return run.state(file)["layer"]; }
 
-// What happened in frame `frame`, as short texts.
+// What happened in frame `frame`, as short texts (see RaceRun::story).
 std::vector<std::string> storyOf(const GameRun& run, long long frame) {
-    std::vector<std::string> out;
-    for (auto& e : run.trace()) {
-        if (e["frame"] != frame) continue;
-        std::string name = e["event"];
-        if (name == "effect_played") out.push_back("effect:" + e["file"].get<std::string>());
-        else if (name == "store_write")
-            out.push_back("store:" + e["key"].get<std::string>() + "=" + std::to_string(e["value"].get<int>()));
-        else if (name == "store_flush") out.push_back("flush");
-        else if (name == "scene_replaced") out.push_back("scene:" + e["scene"].get<std::string>());
-    }
-    return out;
+    race_runs::RaceRun r;
+    r.events = run.trace();
+    return r.story(frame, frame);
 }
 
 }  // namespace
