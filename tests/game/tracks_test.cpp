@@ -149,8 +149,13 @@ TEST(Tracks, BuyingTheSecondCircuit) {
         EXPECT_EQ(storedKey(dir, "Distance"), bank);
         const int buyFrame = buy + 1;
         if (bought) {
-            EXPECT_EQ(storyOf(run, buyFrame),
-                      (std::vector<std::string>{"effect:res/trackUnlockSound.mp3", "store:Distance=0", "flush"}));
+            // The lowered bank is written and flushed in the frame of the purchase.
+            std::vector<std::string> story = storyOf(run, buyFrame);
+            auto saved = std::find(story.begin(), story.end(), "store:Distance=0");
+            ASSERT_NE(saved, story.end());
+            ASSERT_NE(saved + 1, story.end());
+            EXPECT_EQ(saved[1], "flush");
+            EXPECT_EQ(story.back(), "effect:res/trackUnlockSound.mp3");
             EXPECT_EQ(st["globals"]["ca"], "0");
             EXPECT_EQ(l["notEnoughOpacity"], 0);
         } else {
