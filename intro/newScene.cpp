@@ -122,6 +122,11 @@ void newScene::changeScene() {
     logLine("new scene55555555555555 ");
 }
 
+void newScene::onExit() {
+    Layer::onExit();
+    FrameCache::get().clear();
+}
+
 // --- the state dump ---
 
 void newScene::writeState(JsonWriter& j) const {

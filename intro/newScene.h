@@ -29,6 +29,9 @@ public:
     void nameAppear();   // the maker's name, 2.4 s in
     void changeScene();  // the garage, 5.0 s in
 
+    // The explosion's atlas is the splash's alone: it goes with the splash.
+    void onExit() override;
+
     const char* className() const override { return "newScene"; }
     void writeState(eng::JsonWriter& out) const override;
 

@@ -44,6 +44,9 @@ protected:
     // (coins; item 0 is always owned).
     CarouselMenu(const char* listFile, int (&flags)[5], const int (&prices)[5]);
 
+    // Degrees a spin call turns its node; three calls a frame.
+    static constexpr float kSpinStep = 0.4f;
+
     // The index of the centred item (0..4) and the models, by index.
     virtual int& centredItem() = 0;
     virtual eng::Model* rowModel(int i) const = 0;

@@ -33,7 +33,6 @@ constexpr MenuTrack kTracks[5] = {
 constexpr int kPrices[5] = {kTracks[0].price, kTracks[1].price, kTracks[2].price, kTracks[3].price,
                             kTracks[4].price};
 constexpr const char* kFont = "fonts/vantrifont.ttf";
-constexpr float kSpinStep = 0.4f;  // degrees a call; three calls a frame
 
 }  // namespace
 
