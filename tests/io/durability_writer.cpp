@@ -1,23 +1,36 @@
-// The child of the durability test: from the last value it finds, writes
-// ever larger values to the store and to an unlock file, flushing each, and
-// reports every finished round on stdout, until it is killed.
+// The child of the durability tests, killed with SIGKILL at random instants.
 //
 //   durability_writer DIR
-// Round i: store "Distance" = i and "HIGHSCORE" = 3 * i + 1 in one flush, then
-// "vehicles.txt" = i, i+1, i+2, i+3, i+4, then the line "i".
+//     From the last value it finds, writes ever larger values to the store and
+//     to an unlock file, flushing each, and reports every finished round on
+//     stdout, until it is killed. Round i: store "Distance" = i and
+//     "HIGHSCORE" = 3 * i + 1 in one flush, then "vehicles.txt" = i, i+1, i+2,
+//     i+3, i+4, then the line "i".
+//   durability_writer buy DIR
+//     Prints "ready", then buys cars 1 to 4 and circuits 1 to 4 out of the
+//     stored bank as the screens do, printing "bought N" after each, then
+//     "done", and waits to be killed.
+//   durability_writer settle DIR
+//     Loads the store as a launch does (ending any purchase in flight) and
+//     prints "BANK F1 F2 F3 F4 T1 T2 T3 T4": the bank and the flags of cars
+//     and circuits 1 to 4.
 #include "app/save_data.h"
 #include "engine/files.h"
 #include "engine/store.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <unistd.h>
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: durability_writer DIR\n");
-        return 2;
-    }
-    eng::setWritableDir(argv[1]);
+namespace {
+
+void say(const std::string& line) {
+    std::string text = line + "\n";
+    if (::write(STDOUT_FILENO, text.data(), text.size()) != ssize_t(text.size())) ::_exit(1);
+}
+
+int rounds() {
     eng::Store& store = eng::store();
     for (int i = store.get("Distance") + 1;; ++i) {
         store.set("Distance", i);
@@ -25,8 +38,55 @@ int main(int argc, char** argv) {
         if (!store.flush()) return 1;
         const int vehicles[5] = {i, i + 1, i + 2, i + 3, i + 4};
         saveUnlockList(kCarsListFile, vehicles);
-        char line[32];
-        int n = std::snprintf(line, sizeof line, "%d\n", i);
-        if (::write(STDOUT_FILENO, line, size_t(n)) != n) return 1;
+        say(std::to_string(i));
     }
+}
+
+const int kCarPrices[5] = {0, 50, 100, 250, 500};
+const int kTrackPrices[5] = {0, 100, 100, 250, 250};
+
+int buyAll() {
+    int bank = loadStoreKey("Distance");
+    int vehicles[5] = {1, 0, 0, 0, 0};
+    int tracks[5] = {1, 0, 0, 0, 0};
+    readUnlockList(kCarsListFile, vehicles);
+    readUnlockList(kTracksListFile, tracks);
+    say("ready");
+    int n = 0;
+    for (int k = 1; k <= 4; ++k) {
+        if (!buyUnlock(kCarsListFile, vehicles, k, kCarPrices[k], bank)) return 1;
+        say("bought " + std::to_string(++n));
+    }
+    for (int k = 1; k <= 4; ++k) {
+        if (!buyUnlock(kTracksListFile, tracks, k, kTrackPrices[k], bank)) return 1;
+        say("bought " + std::to_string(++n));
+    }
+    say("done");
+    for (;;) ::pause();
+}
+
+int settle() {
+    int bank = loadStoreKey("Distance");
+    int vehicles[5] = {1, 0, 0, 0, 0};
+    int tracks[5] = {1, 0, 0, 0, 0};
+    readUnlockList(kCarsListFile, vehicles);
+    readUnlockList(kTracksListFile, tracks);
+    std::string line = std::to_string(bank);
+    for (int k = 1; k <= 4; ++k) line += " " + std::to_string(vehicles[k]);
+    for (int k = 1; k <= 4; ++k) line += " " + std::to_string(tracks[k]);
+    say(line);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool mode = argc == 3;
+    if (argc != 2 && !(mode && (std::strcmp(argv[1], "buy") == 0 || std::strcmp(argv[1], "settle") == 0))) {
+        std::fprintf(stderr, "usage: durability_writer [buy|settle] DIR\n");
+        return 2;
+    }
+    eng::setWritableDir(argv[argc - 1]);
+    if (!mode) return rounds();
+    return std::strcmp(argv[1], "buy") == 0 ? buyAll() : settle();
 }

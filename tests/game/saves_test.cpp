@@ -1,0 +1,140 @@
+// What outlives a screen, through the real binary: the coins of a race left
+// without a game over, a race sent to the background, and a purchase whose
+// flag cannot be saved.
+#include "race_runs.h"
+
+#include "engine/store.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace race_runs;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The opponents stand still, so the race runs on without a crash; at the
+// cruising speed the first lap is counted near frame 277.
+constexpr long long kAfterOneLap = 300;
+
+int storedKey(const std::string& runDir, const std::string& key) {
+    return eng::Store({runDir + "/data/store.txt"}).get(key, -1);
+}
+
+// The store writes of one key, as "KEY=VALUE" texts, from frame `from` on.
+std::vector<std::string> writesOf(const RaceRun& r, const std::string& key, long long from) {
+    std::vector<std::string> out;
+    for (const std::string& s : r.story(from, 1 << 30))
+        if (s.rfind("store:" + key + "=", 0) == 0) out.push_back(s);
+    return out;
+}
+
+}  // namespace
+
+// One lap, then the race is left without a game over: every way of leaving
+// banks the coin at once, the best score is left to a game over, and the
+// garage shows the coin (once).
+TEST(Saves, ARaceLeftWithoutAGameOverBanksItsCoins) {
+    struct Case {
+        const char* what;
+        std::string script;
+        long long length;
+    };
+    const long long at = kAfterOneLap;
+    const Case cases[] = {
+        {"pause, then home", line(at, "key back") + tap(at + 10, kPauseHomeButton), at + 30},
+        {"quit (the window closed)", line(at, "quit"), at + 30},
+        {"the last frame of --frames", "", at},
+        {"to the background", line(at, "background"), at + 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = opponentsStandStill();
+        RaceRun r = race(args, c.length, {at - 1}, c.script + line(at + 29, "state @/end.json"));
+        EXPECT_EQ(r.globals(at - 1)["score"], 1);
+        std::vector<std::string> banked = writesOf(r, "Distance", at);
+        EXPECT_EQ(banked.empty() ? "nothing banked" : banked.front(), "store:Distance=1");
+        EXPECT_EQ(storedKey(r.run.dir, "Distance"), 1);
+        EXPECT_EQ(storedKey(r.run.dir, "HIGHSCORE"), 0);
+        if (std::string(c.what) == "to the background") {
+            // Saved while in the background, before anything else could end the app.
+            EXPECT_EQ(r.story(at, at), (std::vector<std::string>{"store:Distance=1", "flush"}));
+        }
+        if (std::string(c.what) == "pause, then home") {
+            json garage = r.run.state("end.json");
+            EXPECT_EQ(garage["screen"], "CarMenu");
+            EXPECT_EQ(garage["globals"]["total"], 1);
+            EXPECT_EQ(garage["layer"]["coinLabel"], "1");
+        }
+    }
+}
+
+// The background saves the bank and nothing else: once back, the race goes on
+// exactly as if it had never left.
+TEST(Saves, TheBackgroundChangesNothingInTheRace) {
+    const long long away = kAfterOneLap, back = away + 90, later = 60;
+    std::string held = line(200, "down " + kRight);  // the throttle stays held while away
+    RaceRun plain = race({}, away + later + 1, {away + later}, held);
+    RaceRun left = race({}, back + later + 1, {away, back + later},
+                        held + line(away, "background") + line(back, "foreground"));
+    json a = plain.at(away + later), b = left.at(back + later);
+    ASSERT_FALSE(a.is_null());
+    a.erase("frame");
+    b.erase("frame");
+    EXPECT_EQ(a, b);
+    const int bank = left.globals(away)["total"];
+    EXPECT_GT(bank, 0);
+    EXPECT_EQ(left.story(away, away), (std::vector<std::string>{"store:Distance=" + std::to_string(bank), "flush"}));
+}
+
+// A game over saved the bank already: leaving after it writes nothing more
+// from the race, so the garage's load is the only "Distance" after it.
+TEST(Saves, AGameOverRaceIsNotBankedAgain) {
+    RaceRun probe = race({}, 3000, {});
+    ASSERT_EQ(probe.gameOvers().size(), 1u);
+    const long long over = probe.gameOvers().front();
+    RaceRun r = race({}, over + 40, {over}, tap(over + 10, kHomeButton));
+    const int bank = r.globals(over)["total"];
+    EXPECT_EQ(writesOf(r, "Distance", over + 1), std::vector<std::string>{"store:Distance=" + std::to_string(bank)});
+    EXPECT_EQ(storedKey(r.run.dir, "Distance"), bank);
+}
+
+// "vehicles.txt" is a folder: the car cannot be bought, so the coins stay and
+// the garage shows its refusal; the next launch still has them.
+TEST(Saves, ACarWhoseFlagCannotBeSavedIsNotBought) {
+    std::string dir = testing_game::freshDir("saves");
+    fs::create_directories(dir + "/data/vehicles.txt");
+    {
+        eng::Store store({dir + "/data/store.txt"});
+        store.set("Distance", 50);
+        ASSERT_TRUE(store.flush());
+    }
+    // Window points of the garage's play button, then, with the garage view
+    // raised, its right arrow and the buy button.
+    const Point play{580, 570}, right{936, 320}, buy{568, 580};
+    const std::string script = tap(10, play) + tap(90, right) + tap(110, buy) + line(120, "state @/s.json");
+    std::vector<std::string> args = {"--no-render", "--start", "garage", "--frames", "121"};
+    testing_game::Run run = testing_game::runGame(args, script, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    json s = run.state("s.json");
+    EXPECT_EQ(s["layer"]["currentCar"], 1);
+    EXPECT_EQ(s["globals"]["total"], 50);
+    EXPECT_EQ(s["layer"]["coinLabel"], "50");
+    EXPECT_EQ(s["layer"]["visible"]["lockButton"], true);
+    EXPECT_GT(s["layer"]["notEnoughOpacity"].get<int>(), 200) << "the refusal notice shows";
+    EXPECT_EQ(s["layer"]["cars"][1]["colour"], json::array({0, 0, 0}));
+    std::vector<std::string> effects;
+    for (auto& e : run.trace())
+        if (e["event"] == "effect_played") effects.push_back(e["file"]);
+    ASSERT_FALSE(effects.empty());
+    EXPECT_EQ(effects.back(), "res/lockSound.wav");
+    // One line says why, however often the carousel read the folder.
+    size_t warnings = 0;
+    for (size_t at = run.err.find("vehicles.txt"); at != std::string::npos; at = run.err.find("vehicles.txt", at + 1))
+        ++warnings;
+    EXPECT_EQ(warnings, 1u) << run.err;
+    EXPECT_TRUE(fs::is_directory(dir + "/data/vehicles.txt"));
+    EXPECT_EQ(eng::Store({dir + "/data/store.txt"}).get("Distance"), 50);
+}
