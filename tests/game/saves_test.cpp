@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 
 using namespace race_runs;
 
@@ -137,4 +139,23 @@ TEST(Saves, ACarWhoseFlagCannotBeSavedIsNotBought) {
     EXPECT_EQ(warnings, 1u) << run.err;
     EXPECT_TRUE(fs::is_directory(dir + "/data/vehicles.txt"));
     EXPECT_EQ(eng::Store({dir + "/data/store.txt"}).get("Distance"), 50);
+}
+
+// A FIFO as the store and a link as the car file: start-up neither blocks nor
+// replaces them; the garage comes up on the defaults and says so, once each.
+TEST(Saves, SaveFilesThatAreNotPlainFilesDoNotStopTheGame) {
+    std::string dir = testing_game::freshDir("saves");
+    fs::create_directories(dir + "/data");
+    ASSERT_EQ(::mkfifo((dir + "/data/store.txt").c_str(), 0644), 0);
+    std::ofstream(dir + "/elsewhere.txt") << "1\n1\n1\n1\n1\n";
+    fs::create_symlink(dir + "/elsewhere.txt", dir + "/data/vehicles.txt");
+    testing_game::Run run = testing_game::runGame({"--no-render", "--start", "garage", "--frames", "30"},
+                                                  "29 state @/s.json\n", dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.state("s.json")["globals"]["total"], 0);
+    EXPECT_NE(run.err.find("store.txt cannot be read (it is a FIFO"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("vehicles.txt cannot be read (it is a symbolic link"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+    EXPECT_TRUE(fs::is_fifo(dir + "/data/store.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir + "/data/vehicles.txt"));
 }
