@@ -45,20 +45,27 @@ int rounds() {
 const int kCarPrices[5] = {0, 50, 100, 250, 500};
 const int kTrackPrices[5] = {0, 100, 100, 250, 250};
 
-int buyAll() {
+// What a launch loads: the bank and both unlock files.
+struct Saved {
     int bank = loadStoreKey("Distance");
     int vehicles[5] = {1, 0, 0, 0, 0};
     int tracks[5] = {1, 0, 0, 0, 0};
-    readUnlockList(kCarsListFile, vehicles);
-    readUnlockList(kTracksListFile, tracks);
+    Saved() {
+        readUnlockList(kCarsListFile, vehicles);
+        readUnlockList(kTracksListFile, tracks);
+    }
+};
+
+int buyAll() {
+    Saved s;
     say("ready");
     int n = 0;
     for (int k = 1; k <= 4; ++k) {
-        if (!buyUnlock(kCarsListFile, vehicles, k, kCarPrices[k], bank)) return 1;
+        if (!buyUnlock(kCarsListFile, s.vehicles, k, kCarPrices[k], s.bank)) return 1;
         say("bought " + std::to_string(++n));
     }
     for (int k = 1; k <= 4; ++k) {
-        if (!buyUnlock(kTracksListFile, tracks, k, kTrackPrices[k], bank)) return 1;
+        if (!buyUnlock(kTracksListFile, s.tracks, k, kTrackPrices[k], s.bank)) return 1;
         say("bought " + std::to_string(++n));
     }
     say("done");
@@ -66,14 +73,10 @@ int buyAll() {
 }
 
 int settle() {
-    int bank = loadStoreKey("Distance");
-    int vehicles[5] = {1, 0, 0, 0, 0};
-    int tracks[5] = {1, 0, 0, 0, 0};
-    readUnlockList(kCarsListFile, vehicles);
-    readUnlockList(kTracksListFile, tracks);
-    std::string line = std::to_string(bank);
-    for (int k = 1; k <= 4; ++k) line += " " + std::to_string(vehicles[k]);
-    for (int k = 1; k <= 4; ++k) line += " " + std::to_string(tracks[k]);
+    Saved s;
+    std::string line = std::to_string(s.bank);
+    for (int k = 1; k <= 4; ++k) line += " " + std::to_string(s.vehicles[k]);
+    for (int k = 1; k <= 4; ++k) line += " " + std::to_string(s.tracks[k]);
     say(line);
     return 0;
 }
