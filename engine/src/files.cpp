@@ -148,7 +148,6 @@ void removeLeftovers(const std::string& path) {
     ::closedir(dir);
 }
 
-
 }  // namespace
 
 void setWritableDir(std::string_view dir) {
