@@ -1,19 +1,15 @@
-// The base circuit's race.
+// The base circuit's race: the race core with the base circuit's
+// description, and nothing of its own.
 #pragma once
 
 #include "RaceLayer.h"
 
 class Level1 : public RaceLayer {
 public:
-    static std::shared_ptr<eng::Scene> createScene();
-    bool init() override;
-    void update(float dt) override;
+    Level1() : RaceLayer(circuitOf(1)) {}
+    static std::shared_ptr<eng::Scene> createScene() { return makeScene<Level1>(); }
     const char* className() const override { return "Level1"; }
-
-    // Named scenery, kept for the checks that look at the set-up.
-    eng::Model* trees[5] = {};
 
 protected:
     std::shared_ptr<eng::Scene> newRace() const override { return createScene(); }
-    const char* pauseLogLine() const override { return "yoooooooooooooo"; }
 };

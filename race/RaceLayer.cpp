@@ -1,9 +1,11 @@
+// The race core's set-up, per-frame step, pedals and crash. The HUD, the
+// panels and their buttons are in race_panels.cpp.
 #include "RaceLayer.h"
 
 #include "app/game_state.h"
 #include "app/layout.h"
 #include "app/save_data.h"
-#include "app/screens.h"
+#include "car_table.h"
 #include "engine/actions.h"
 #include "engine/audio.h"
 #include "engine/director.h"
@@ -12,16 +14,27 @@
 #include "engine/random.h"
 #include "services/ThirdPartyInterface.h"
 
+#include <cassert>
 #include <cmath>
-#include <cstdio>
 
 using namespace eng;
 
 namespace {
-const Color3B kPanelColour{211, 111, 0};
-const char* kDisplayFont = "fonts/vantrifont.ttf";
-const char* kDotFont = "fonts/Dotmatrx.ttf";
+const char* kCarTexture = "res/cartexture.jpg";
+int* const kFlags[4] = {&var1, &var2, &var3, &var4};
 }  // namespace
+
+RaceLayer::RaceLayer(const Circuit& desc) : circuit_(desc) {
+    using S = StateSource;
+    if (desc.player.angle == S::Shared) playerAngle_ = &a;
+    float* shared[4] = {&b, &c, &d, &e};
+    for (int k = 0; k < 4; ++k)
+        if (desc.opponents[size_t(k)].angle == S::Shared) opponentAngles_[k] = shared[k];
+    if (desc.pedals.flags == S::Shared) {
+        brakeFlag_ = &slow;
+        throttleFlag_ = &fast;
+    }
+}
 
 float RaceLayer::fieldOfView(Size win) {
     float k = std::max(win.width / 1136.0f, win.height / 640.0f);
@@ -32,20 +45,80 @@ float RaceLayer::fieldOfView(Size win) {
 
 void RaceLayer::rescale(Node* node) { rescaleToWindow(node); }
 
+// --- set-up ---
+
+bool RaceLayer::init() {
+    const Circuit& cd = circuit_;
+    // A circuit keeping its own state binds it before set-up.
+    assert(playerAngle_ && brakeFlag_ && throttleFlag_ && "the circuit's class must bind its own race state");
+    for (int k = 0; k < 4; ++k) assert((cd.opponents[size_t(k)].ring < 0 || opponentAngles_[k]) && "unbound angle");
+
+    if (!Layer::init()) return false;
+    fitLayout(cd.layerPosition);
+    gameOverValue = false;
+    resultLayer = makePanelLayer();
+    setKeyboardEnabled(true);
+    setUpAudio();
+    highScore = loadStoreKey("HIGHSCORE");
+    ThirdPartyInterface::flurryLogEvent(cd.analyticsEvent);
+    pauseLayer = makePanelLayer();
+    fillPausePanel();
+    fillResultPanel(cd.resultPanel);
+    makeCoin();
+    afterCoin();
+    scoreBoard = addSprite("res/scoreBoard.png", 1);
+    scoreBoard->setPosition(cd.hud.scoreBoard);
+    scoreBoard->setScale(0.9f, 0.7f);
+    scoreBoard->setSkewX(cd.hud.scoreBoardSkewX);
+    makePlayerCar();
+    if (cd.pedals.smoke) makeSmoke();
+    road = addPlaced(cd.road);
+    makeCamera();
+    total = loadStoreKey("Distance");
+    if (cd.weather) {
+        auto fall = ParticleEmitter::create(cd.weather);
+        fall->setPosition(cd.weatherAt);
+        fall->setAdditive(true);
+        ParticleEmitter* raw = fall.get();
+        addChild(fall);
+        raw->resetSystem();
+        raw->setColor(Color3B::white());
+    }
+    makePedalHints();
+    makeCoinIcon();
+    speed = 1.3f;
+    setTouchEnabled(true);
+    makeHud();
+    brakeHeld() = 0;
+    throttleHeld() = 0;
+    makeFinishLines();
+    if (cd.propsAfterFinishLines) makeProps();
+    makeOpponents();
+    afterOpponents();
+    makeBodies();
+    // The contact listener goes on with the scene's world (onEnter).
+    for (int* flag : kFlags) *flag = 0;
+    scheduleUpdate();
+    makeScenery();
+    // The first step puts the car on its ring.
+    if (cd.player.movedAtEnd) playerCar->setPosition(cd.player.end);
+    return true;
+}
+
 void RaceLayer::fitLayout(Vec2 layerPosition) {
     layoutSize = {1136, 640};
     fitLayoutToWindow(*this, layoutSize);
     setPosition(layerPosition);
 }
 
-Layer* RaceLayer::makePanelLayer() {
-    auto panel = Layer::create();
-    panel->setPosition(2000, 20000);
-    panel->setAnchorPoint({0, 0});
-    panel->setOverlay(true);
-    Layer* raw = panel.get();
-    addChild(panel, 10);
-    return raw;
+void RaceLayer::setUpAudio() {
+    Audio& audio = Audio::get();
+    if (!musicValue) {
+        audio.setBackgroundMusicVolume(0);
+        audio.setEffectsVolume(0);
+    } else {
+        audio.setBackgroundMusicVolume(0.3f);
+    }
 }
 
 Model* RaceLayer::addModel(const std::string& model, const std::string& texture, int z) {
@@ -62,162 +135,22 @@ Sprite* RaceLayer::addSprite(const std::string& file, int z) {
     return raw;
 }
 
-void RaceLayer::fillPausePanel() {
-    Layer& p = *pauseLayer;
-    auto strip = Sprite::create("res/buttongBg.png");
-    strip->setPosition(568, 30);
-    strip->setScaleY(1.3f);
-    p.addChild(strip, 11);
-    auto backdrop = Sprite::create("res/black.png");
-    backdrop->setPosition(568, 320);
-    backdrop->setScale(20);
-    backdrop->setOpacity(200);
-    p.addChild(backdrop, 10);
-    auto bar = Sprite::create("res/blackbar.png");
-    bar->setPosition(368, 560);
-    bar->setScale(1.5f, 2);
-    bar->setOpacity(250);
-    p.addChild(bar, 11);
-    auto title = Label::createWithTTF("GAME PAUSED", kDisplayFont, 80);
-    title->setPosition(568, 565);
-    title->setColor(kPanelColour);
-    rescale(title.get());
-    p.addChild(title, 12);
-    auto home = Button::create("res/home.png", "res/home.png", [this] { homeCall(); });
-    home->setPosition(410, 60);
-    rescale(home.get());
-    auto resume = Button::create("res/resume.png", "res/resume.png", [this] { resumeCall(); });
-    resume->setPosition(540, 60);
-    rescale(resume.get());
-    auto menu = Menu::create({home, resume});
-    menu->setPosition(75, 0);
-    p.addChild(menu, 12);
+Model* RaceLayer::addPlaced(const Placement& p) {
+    Model* m = addModel(p.model, p.texture, p.z);
+    m->setScale(p.scale.x, p.scale.y);
+    m->setScaleZ(p.scale.z);
+    m->setPosition(p.position);
+    m->setPositionZ(p.height);
+    if (p.globalZ != 0) m->setGlobalZOrder(p.globalZ);
+    return m;
 }
 
-void RaceLayer::fillResultPanel(const ResultPanelLayout& l) {
-    Layer& p = *resultLayer;
-    auto image = [&](const char* file, Vec2 pos, float sx, float sy, uint8_t opacity, int z) {
-        auto s = Sprite::create(file);
-        s->setPosition(pos);
-        s->setScale(sx, sy);
-        s->setOpacity(opacity);
-        p.addChild(s, z);
-    };
-    image("res/black.png", {568, 320}, l.backdropScale, l.backdropScale, 200, 10);
-    image("res/blackbar.png", l.titleBar, 1.5f, 2, 250, 11);
-    image("res/blackbar.png", l.scoreBar, 1.2f, 1.2f, 250, 11);
-    image("res/blackbar.png", l.highScoreBar, 1.2f, 1.2f, 250, 11);
-    image("res/buttongBg.png", l.buttonStrip, 1, l.buttonStripScaleY, 255, 11);
-    auto label = [&](const std::string& text, Vec2 pos, float size = 50) {
-        auto t = Label::createWithTTF(text, kDisplayFont, size);
-        t->setPosition(pos);
-        t->setColor(kPanelColour);
-        rescale(t.get());
-        Label* raw = t.get();
-        p.addChild(t, 12);
-        return raw;
-    };
-    label("GAME OVER", l.title, 80);
-    label("HIGH SCORE", l.highScoreCaption);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%i", highScore);
-    resultHighScoreLabel = label(buf, l.highScoreValue);
-    std::snprintf(buf, sizeof buf, "%i", score);
-    resultScoreLabel = label(buf, l.scoreValue);
-    label("SCORE", l.scoreCaption);
-    auto button = [&](const char* file, Vec2 pos, std::function<void()> fn) {
-        auto b = Button::create(file, file, std::move(fn));
-        b->setPosition(pos);
-        rescale(b.get());
-        return b;
-    };
-    auto menu = Menu::create({
-        button("res/home.png", {120, 70}, [this] { homeCall(); }),
-        button("res/play.png", {400, 70}, [this] { againCall(); }),
-        button("res/leaderboard.png", {250, 70}, [this] { leader(); }),
-        button("res/share.png", {550, 70}, [this] { shareCall(); }),
-        button("res/star.png", {680, 70}, [this] { rateCall(); }),
-    });
-    menu->setPosition(l.buttonGroup);
-    p.addChild(menu, 12);
-}
-
-void RaceLayer::makeCamera(Vec3 position) {
-    Size win = Director::get().winSize();
-    auto cam = Camera::createPerspective(fieldOfView(win), win.width / win.height, 1, 1000);
-    cam->setPosition3D(position);
-    cam->setRotation3D({10, 0, 0});
-    // The whole playfield: both rings, the coin, the HUD at the top and the
-    // pedal hints and scenery that reach past the layout's left edge (the
-    // framing is kept symmetric about the camera, which stands 100 right of
-    // the layout's centre).
-    cam->setFraming({-80, 20, 1136 + 160, 610});
-    camera = cam.get();
-    addChild(cam);
-}
-
-void RaceLayer::makeCoinIcon(const RaceHudLayout& l) {
-    coinIcon = addSprite("res/coinBg.png", 3);
-    coinIcon->setPosition(l.coinIcon);
-    coinIcon->setFlippedX(true);
-    coinIcon->setScale(l.coinIconScale);
-}
-
-void RaceLayer::makeHud(const RaceHudLayout& l) {
-    auto counter = Label::createWithTTF("00", kDotFont, 60);
-    counter->setPosition(l.lapCounter);
-    counter->setColor({255, 0, 0});
-    lapCounter = counter.get();
-    addChild(counter, 2);
-    auto ghost = Label::createWithTTF("00", kDotFont, 60);
-    ghost->setPosition(l.lapCounter);
-    ghost->setColor({255, 0, 0});
-    ghost->setOpacity(50);
-    ghost->setSkewX(l.ghostSkewX);
-    ghostDigits = ghost.get();
-    addChild(ghost, 2);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%i", total);
-    auto coins = Label::createWithTTF(buf, kDisplayFont, 40);
-    coins->setPosition(l.coinLabel);
-    coins->setScale(l.coinLabelScale);
-    coinCountLabel = coins.get();
-    addChild(coins, 4);
-}
-
-void RaceLayer::makeOpponent(int index, const OpponentDesc& desc) {
-    Model* m = addModel(desc.model, "res/cartexture.jpg", 5);
-    m->setScale(desc.scale);
-    if (desc.anchorAtOrigin) m->setAnchorPoint({0, 0});
-    m->setPosition(desc.parking);
-    opponents[index] = m;
-}
-
-Size RaceLayer::attachBody(int index, const std::string& carrierModel, const Model& standsFor, const BodyDesc& body,
-                           bool anchorAtOrigin) {
-    Model* carrier = addModel(carrierModel, "res/cartexture.jpg", 3);
-    carrier->setVisible(false);
-    if (anchorAtOrigin) carrier->setAnchorPoint({0, 0});
-    carriers[index] = carrier;
-    Rect bb = standsFor.boundingBox();
-    BoxBodyDesc d;
-    d.size = {bb.width + body.extraWidth, bb.height + body.extraHeight};
-    d.offset = {bb.width / 2, 0};
-    d.material = body.material;
-    d.collision = body.collision;
-    d.contactTest = 1;
-    d.dynamic = body.dynamic;
-    d.gravity = false;
-    auto pb = PhysicsBody::createBox(d);
-    if (index > 0) opponentBodies[index - 1] = pb.get();
-    carrier->setPhysicsBody(pb);
-    return {bb.width, bb.height};
-}
-
-void RaceLayer::placeOnRing(Node* node, float angle, Vec2 centre, float rx, float ry) {
-    double rad = double(angle) * M_PI / 180.0;
-    node->setPosition(float(centre.x + rx * std::sin(rad)), float(centre.y + ry * std::cos(rad)));
-    node->setRotation3D({90, 0, angle - 90});
+void RaceLayer::makeCoin() {
+    coin = addModel("res/coin.c3b", "res/cointexture.png", 7);
+    coin->setPosition3D(circuit_.coins.front());
+    coin->setScale(200);
+    coin->setRotation3D({90, -60, 0});
+    coin->runAction(repeatForever(callFuncN([this](Node* n) { rotateCoin(n); })));
 }
 
 void RaceLayer::rotateCoin(Node* node) {
@@ -227,106 +160,186 @@ void RaceLayer::rotateCoin(Node* node) {
     node->setRotation3D(r);
 }
 
-int RaceLayer::screenHalf(const Touch& touch) {
-    float middle = Director::get().winSize().width / 2;
-    if (touch.location.x < middle) return -1;
-    if (touch.location.x > middle) return 1;
-    return 0;
-}
-
-void RaceLayer::onTouchesBegan(const std::vector<Touch>& touches) {
-    if (touches.empty() || gameOverValue) return;
-    int half = screenHalf(touches.front());
-    if (half < 0) {
-        slow = 1;
-        fast = 0;
-        spawnBrakes();
-        Audio::get().playEffect("res/brakesShort.mp3");
-    } else if (half > 0) {
-        spawnAcc();
-        fast = 1;
-        smoke->setVisible(true);
-        if (const char* sound = throttleSound()) Audio::get().playEffect(sound);
-        slow = 0;
+void RaceLayer::makePlayerCar() {
+    const PlayerCar& p = circuit_.player;
+    const CarTuning& car = carTuning(carSelected);
+    playerCar = addModel(car.model, kCarTexture, 5);
+    playerCar->setScale(p.scale);
+    if (p.anchorAtOrigin) playerCar->setAnchorPoint({0, 0});
+    playerCar->setPosition(p.start);
+    if (p.zOrder != 5) playerCar->setLocalZOrder(p.zOrder);
+    playerCar->setPositionZ(p.height);
+    speedLimit = car.speedLimit;
+    brakeLimit = car.brakeLimit;
+    speedFactor = car.speedFactor;
+    brakeFactor = car.brakeFactor;
+    if (circuit_.pedals.trails) {
+        const auto& offsets = circuit_.pedals.trailOffsets;
+        trailOffset = carSelected >= 0 && carSelected <= 4 ? offsets[size_t(carSelected)] : offsets[5];
     }
 }
 
-void RaceLayer::onTouchesMoved(const std::vector<Touch>&) {}
+void RaceLayer::makeSmoke() {
+    auto node = ParticleEmitter::create("res/carSmoke.plist");
+    node->setPosition3D({468, 320, -10});
+    node->setAdditive(true);
+    smoke = node.get();
+    addChild(node);
+    smoke->resetSystem();
+    smoke->setColor(Color3B::white());
+    smoke->setRotation3D({0, 0, 0});
+    smoke->setLocalZOrder(1);
+    smoke->setVisible(false);
+}
 
-void RaceLayer::onTouchesEnded(const std::vector<Touch>& touches) {
-    if (touches.empty() || gameOverValue) return;
-    int half = screenHalf(touches.front());
-    if (half < 0) {
-        slow = 0;
-        for (auto& t : brakeStreaks) t->following = false;
-        brakeStreaks.clear();
-    } else if (half > 0) {
-        fast = 0;
-        for (auto& t : accStreaks) t->following = false;
-        smoke->setVisible(false);
-        accStreaks.clear();
+void RaceLayer::makeCamera() {
+    Size win = Director::get().winSize();
+    auto cam = Camera::createPerspective(fieldOfView(win), win.width / win.height, 1, 1000);
+    cam->setPosition3D(road->position3D() + circuit_.cameraOffset);
+    cam->setRotation3D({10, 0, 0});
+    cam->setFraming(circuit_.framing);
+    camera = cam.get();
+    addChild(cam);
+}
+
+void RaceLayer::makePedalHints() {
+    for (int i = 0; i < 2; ++i) {
+        const PedalHint& h = circuit_.pedals.hints[i];
+        pedalImages[i] = addSprite("res/brake.png", 4);
+        pedalImages[i]->setPosition(h.position);
+        pedalImages[i]->setScale(h.scale);
+        if (h.rotation != 0) pedalImages[i]->setRotation(h.rotation);
     }
 }
 
-namespace {
-Vec2 behind(const Node& car, float rz, float distance) {
-    double r = double(rz) * M_PI / 180.0;
-    return car.position() + Vec2(float(distance * std::sin(r)), float(distance * std::cos(r)));
-}
-}  // namespace
-
-void RaceLayer::spawnBrakes() {
-    auto trail = MotionStrakBrakes::create();
-    addChild(trail, -3);
-    trail->following = true;
-    brakeStreaks.push_back(trail);
-    trail->streak->setPosition(behind(*playerCar, playerCar->rotation3D().z, 50));
-    trail->runAction(sequence({delay(0.5f), callFuncN([this](Node* n) { removeStreak(n); })}));
+void RaceLayer::makeFinishLines() {
+    for (size_t i = 0; i < circuit_.finishLines.size() && i < 2; ++i) {
+        Model* line = addModel("res/finishline.c3b", "res/finish.jpg", 5);
+        line->setScale(8);
+        line->setRotation3D({90, 0, 90});
+        line->setPosition(circuit_.finishLines[i]);
+        finishLines[i] = line;
+    }
 }
 
-void RaceLayer::spawnAcc() {
-    auto trail = MotionStreakAcc::create();
-    addChild(trail, -3);
-    trail->following = true;
-    accStreaks.push_back(trail);
-    trail->streak->setPosition(behind(*playerCar, playerCar->rotation3D().z, 50));
+void RaceLayer::makeProps() {
+    for (const Prop& p : circuit_.props) {
+        Model* m = addModel(p.model, p.texture, p.z);
+        m->setRotation3D(p.rotation);
+        m->setScale(p.scale);
+        m->setPosition(p.position);
+        props.push_back(m);
+    }
 }
 
-void RaceLayer::removeStreak(Node* node) {
-    if (auto* trail = dynamic_cast<MotionStrakBrakes*>(node)) trail->following = false;
+void RaceLayer::makeOpponents() {
+    for (int k = 0; k < 4; ++k) {
+        const OpponentCar& o = circuit_.opponents[size_t(k)];
+        Model* m = addModel(o.model, kCarTexture, 5);
+        m->setScale(o.scale);
+        if (o.anchorAtOrigin) m->setAnchorPoint({0, 0});
+        m->setPosition(o.parking);
+        if (o.height != 0) m->setPositionZ(o.height);
+        if (o.rotation != Vec3(0)) m->setRotation3D(o.rotation);
+        if (circuit_.opponentsHiddenUntilActive) m->setVisible(false);
+        opponents[k] = m;
+        if (k == 0) score = 0;
+    }
 }
 
-void RaceLayer::moveTrails(float rz) {
-    for (auto& t : brakeStreaks)
-        if (t->following) t->streak->setPosition(behind(*playerCar, rz, float(trailOffset)));
-    for (auto& t : accStreaks)
-        if (t->following) t->streak->setPosition(behind(*playerCar, rz, 5));
-    smoke->setPosition(behind(*playerCar, rz, float(trailOffset)));
+void RaceLayer::makeBodies() {
+    const Circuit& cd = circuit_;
+    if (cd.setUpLog == SetUpLog::CarSelected) logLine("%i", carSelected);
+    if (!cd.physics) return;
+    attachBody(0, *playerCar, cd.player.body, cd.player.carrierAnchorAtOrigin);
+    for (int k = 1; k <= 4; ++k) {
+        const OpponentCar& o = cd.opponents[size_t(k - 1)];
+        Size box = attachBody(k, *opponents[k - 1], o.body, false);
+        if (k == 2 && cd.setUpLog == SetUpLog::OpponentTwoBox)
+            logLine("enemy car 2 bb width %f  height %f", box.width, box.height);
+    }
+}
+
+Size RaceLayer::attachBody(int index, const Model& standsFor, const Body& body, bool anchorAtOrigin) {
+    Model* carrier = addModel(circuit_.carrierModel, kCarTexture, 3);
+    carrier->setVisible(false);
+    if (anchorAtOrigin) carrier->setAnchorPoint({0, 0});
+    carriers[index] = carrier;
+    Rect bb = standsFor.boundingBox();
+    BoxBodyDesc d;
+    d.size = {bb.width + body.padding.x, bb.height + body.padding.y};
+    d.offset = {bb.width / 2, 0};
+    d.material = {body.material.density, body.material.restitution, body.material.friction};
+    d.collision = uint32_t(index + 1);
+    d.contactTest = 1;
+    d.dynamic = index == 0;
+    d.gravity = false;
+    auto pb = PhysicsBody::createBox(d);
+    if (index > 0) opponentBodies[index - 1] = pb.get();
+    carrier->setPhysicsBody(pb);
+    return {bb.width, bb.height};
+}
+
+void RaceLayer::makeScenery() {
+    const Circuit& cd = circuit_;
+    ground = addPlaced(cd.ground);
+    if (const Decal& s = cd.shadow; s.image) {
+        Sprite* shadow = addSprite(s.image, s.z);
+        shadow->setScaleX(s.scaleX);
+        shadow->setPosition(s.position);
+        shadow->setPositionZ(s.height);
+        shadow->setGlobalZOrder(s.globalZ);
+    }
+    if (!cd.propsAfterFinishLines) makeProps();
+}
+
+// --- the per-frame step ---
+
+void RaceLayer::update(float) {
+    copyCarriers();
+    stepCoins();
+    lapIfDue();
+    if (circuit_.speedLogEveryStep) logLine("%f", speed);
+    advanceOpponentAngles();
+    stepSpeed();
+    activateOpponents();
+    moveOpponents();
+    movePlayer();
 }
 
 void RaceLayer::copyCarriers() {
     Node* cars[5] = {playerCar, opponents[0], opponents[1], opponents[2], opponents[3]};
     for (int i = 0; i < 5; ++i) {
-        if (!cars[i] || !carriers[i]) continue;
+        if (!carriers[i]) continue;
         carriers[i]->setPosition3D(cars[i]->position3D());
         carriers[i]->setRotation3D(cars[i]->rotation3D());
     }
 }
 
-void RaceLayer::stepCoin(Model* coinModel, float& velocity, int& chimed) {
+bool RaceLayer::stepCoin(Model* coinModel, float& velocity, int& chimed) {
     Vec3 p = coinModel->position3D();
     p.z += velocity;
     velocity -= 0.2f;
     if (p.z < 30) p.z = 30;
     coinModel->setPosition3D(p);
     Vec2 gap = playerCar->position() - Vec2(p.x, p.y);
-    if (std::sqrt(gap.x * gap.x + gap.y * gap.y) < 50) {
-        if (chimed == 0) {
-            Audio::get().playEffect("res/Collect.wav");
-            chimed = 1;
-        }
-        velocity = 3;
-    }
+    if (std::sqrt(gap.x * gap.x + gap.y * gap.y) >= 50) return false;
+    velocity = 3;
+    if (chimed != 0) return false;
+    Audio::get().playEffect("res/Collect.wav");
+    chimed = 1;
+    return true;
+}
+
+void RaceLayer::stepCoins() { stepCoin(coin, coinVelocity, coinSound); }
+
+void RaceLayer::rearmCoins() { coinSound = 0; }
+
+void RaceLayer::lapIfDue() {
+    if (playerAngle() < 360) return;
+    rearmCoins();
+    playerAngle() = 0;  // the overshoot is dropped
+    countLap();
 }
 
 void RaceLayer::countLap() {
@@ -338,22 +351,38 @@ void RaceLayer::countLap() {
     coinCountLabel->setString(ca);
 }
 
+void RaceLayer::advanceOpponentAngles() {
+    // Every frame, running or parked; never wrapped.
+    for (int k = 0; k < 4; ++k) {
+        const OpponentCar& o = circuit_.opponents[size_t(k)];
+        if (o.ring < 0) continue;
+        float& angle = *opponentAngles_[k];
+        if (o.singlePrecision) angle += float(o.rate);
+        else angle = float(double(angle) + o.rate);
+    }
+}
+
 void RaceLayer::activateOpponents() {
     if (score > 0) var1 = 1;
     if (score > 0 && score % 6 == 0) var2 = 1;
     if (score > 0 && score % 11 == 0) var3 = 1;
     if (score > 0 && score % 23 == 0) var4 = 1;
+    if (circuit_.opponentsHiddenUntilActive)
+        for (int k = 0; k < 4; ++k)
+            if (*kFlags[k] == 1) opponents[k]->setVisible(true);
 }
 
-void RaceLayer::stepSpeed(float& angle, float rise, float coastDown) {
+void RaceLayer::stepSpeed() {
+    const float rise = circuit_.rise == SpeedRise::SpeedFactor ? speedFactor : brakeFactor;
+    const float coastDown = circuit_.coast == CoastDown::HalfBrakeFactor ? brakeFactor / 2 : brakeFactor;
     // The comparisons with 1.3 are made in double precision on purpose: the
     // float nearest 1.3 is below it, so at rest the speed keeps cycling just
     // above the cruising speed instead of settling on it.
     constexpr double kCruise = 1.3;
-    if (fast == 1) {
+    if (throttleHeld() == 1) {
         if (speed < speedLimit) speed += rise;
         else speed = speedLimit;
-    } else if (slow == 1) {
+    } else if (brakeHeld() == 1) {
         if (speed > brakeLimit) speed -= brakeFactor;
         else speed = brakeLimit;
     } else if (speed == kCruise) {
@@ -362,14 +391,140 @@ void RaceLayer::stepSpeed(float& angle, float rise, float coastDown) {
     } else {
         speed -= coastDown;
     }
-    angle += speed;
+    playerAngle() += speed;
 }
 
-void RaceLayer::playClick() { Audio::get().playEffect("res/little.wav"); }
+void RaceLayer::placeOnRing(Node* node, const Ring& ring, float angle) {
+    node->setPosition(ring.at(angle));
+    node->setRotation3D({90, 0, angle - 90});
+}
+
+void RaceLayer::moveOpponents() {
+    for (int k = 0; k < 4; ++k) {
+        const OpponentCar& o = circuit_.opponents[size_t(k)];
+        if (o.ring >= 0 && *kFlags[k] == 1)
+            placeOnRing(opponents[k], circuit_.opponentRings[size_t(o.ring)], *opponentAngles_[k]);
+    }
+}
+
+void RaceLayer::movePlayer() {
+    const float angle = playerAngle();
+    const float heading = playerCar->rotation3D().z;  // the previous frame's
+    switch (circuit_.pedals.follow) {
+    case TrailsFollow::BeforeMoving:
+        moveTrails(heading);
+        placeOnRing(playerCar, circuit_.player.ring, angle);
+        break;
+    case TrailsFollow::MovedNotTurned:
+        playerCar->setPosition(circuit_.player.ring.at(angle));
+        moveTrails(heading);
+        playerCar->setRotation3D({90, 0, angle - 90});
+        break;
+    case TrailsFollow::MovedAndTurned:
+        placeOnRing(playerCar, circuit_.player.ring, angle);
+        moveTrails(angle - 90);
+        break;
+    }
+}
+
+// --- pedals and trails ---
+
+int RaceLayer::pedalOf(const Touch& touch) const {
+    float middle = Director::get().winSize().width / 2;
+    if (circuit_.pedals.halves == Halves::LeftRightMiddle) {
+        if (gameOverValue) return 0;
+        return touch.location.x < middle ? -1 : touch.location.x > middle ? 1 : 0;
+    }
+    return touch.location.x < middle && !gameOverValue ? -1 : 1;
+}
+
+void RaceLayer::onTouchesBegan(const std::vector<Touch>& touches) {
+    if (touches.empty()) return;
+    const Pedals& p = circuit_.pedals;
+    int pedal = pedalOf(touches.front());
+    if (pedal < 0) {
+        brakeHeld() = 1;
+        throttleHeld() = 0;
+        if (p.trails) spawnBrakes();
+        Audio::get().playEffect("res/brakesShort.mp3");
+    } else if (pedal > 0) {
+        if (p.trails) spawnAcc();
+        throttleHeld() = 1;
+        if (smoke) smoke->setVisible(true);
+        if (p.throttleSound) Audio::get().playEffect(p.throttleSound);
+        brakeHeld() = 0;
+    }
+}
+
+void RaceLayer::onTouchesMoved(const std::vector<Touch>&) {}
+
+void RaceLayer::onTouchesEnded(const std::vector<Touch>& touches) {
+    if (touches.empty()) return;
+    const Pedals& p = circuit_.pedals;
+    int pedal = pedalOf(touches.front());
+    if (pedal < 0) {
+        brakeHeld() = 0;
+        for (auto& t : brakeStreaks) t->following = false;
+        brakeStreaks.clear();
+        if (p.brakeReleaseHidesSmoke && smoke) smoke->setVisible(false);
+        if (p.brakeReleaseDropsAccTrails) accStreaks.clear();
+    } else if (pedal > 0) {
+        throttleHeld() = 0;
+        for (auto& t : accStreaks) t->following = false;
+        if (smoke) smoke->setVisible(false);
+        accStreaks.clear();
+    }
+}
+
+namespace {
+Vec2 behind(const Node& car, float rz, float distance) {
+    double r = double(rz) * M_PI / 180.0;
+    return car.position() + Vec2(float(distance * std::sin(r)), float(distance * std::cos(r)));
+}
+}  // namespace
+
+// A new trail starts 50 behind the car, at the car's height, so that its
+// ribbon leaves the wheels however high the car drives.
+template <class Trail>
+static std::shared_ptr<Trail> startTrail(RaceLayer& race, std::vector<std::shared_ptr<Trail>>& list) {
+    auto trail = Trail::create();
+    race.addChild(trail, -3);
+    trail->following = true;
+    list.push_back(trail);
+    const Node& car = *race.playerCar;
+    trail->streak->setPosition(behind(car, car.rotation3D().z, 50));
+    trail->streak->setPositionZ(car.position3D().z);
+    return trail;
+}
+
+void RaceLayer::spawnBrakes() {
+    auto trail = startTrail(*this, brakeStreaks);
+    trail->runAction(sequence({delay(0.5f), callFuncN([this](Node* n) { removeStreak(n); })}));
+}
+
+void RaceLayer::spawnAcc() { startTrail(*this, accStreaks); }
+
+void RaceLayer::removeStreak(Node* node) {
+    if (auto* trail = dynamic_cast<MotionStrakBrakes*>(node)) trail->following = false;
+}
+
+void RaceLayer::removeStreakAcc(Node* node) {
+    if (auto* trail = dynamic_cast<MotionStreakAcc*>(node)) trail->following = false;
+}
+
+void RaceLayer::moveTrails(float rz) {
+    for (auto& t : brakeStreaks)
+        if (t->following) t->streak->setPosition(behind(*playerCar, rz, float(trailOffset)));
+    for (auto& t : accStreaks)
+        if (t->following) t->streak->setPosition(behind(*playerCar, rz, 5));
+    if (smoke) smoke->setPosition(behind(*playerCar, rz, float(trailOffset)));
+}
+
+// --- contacts and the crash ---
 
 void RaceLayer::onEnter() {
     Layer::onEnter();
-    if (!contactsWanted_ || contactListener_) return;
+    if (!circuit_.physics || contactListener_) return;
     if (PhysicsWorld* world = sceneWorld())
         contactListener_ = world->addContactListener([this](PhysicsContact& c) { return onContactBegin(c); });
 }
@@ -385,18 +540,17 @@ void RaceLayer::onExit() {
 bool RaceLayer::onContactBegin(PhysicsContact& contact) {
     uint32_t ida = contact.a->collisionBitmask();
     uint32_t idb = contact.b->collisionBitmask();
-    const int* flags[4] = {&var1, &var2, &var3, &var4};
     for (int k = 1; k <= 4; ++k) {
         bool pair = (ida == 1 && idb == uint32_t(k + 1)) || (idb == 1 && ida == uint32_t(k + 1));
-        if (pair && *flags[k - 1] == 1) crashWith(k);
+        if (pair && *kFlags[k - 1] == 1) crashWith(k);
     }
     return true;
 }
 
-void RaceLayer::crashWith(int k) {
+bool RaceLayer::crashWith(int k) {
     // A second contact in the same step, or one after the crash began, must
     // not start another crash sequence.
-    if (crashStarted_) return;
+    if (crashStarted_) return false;
     crashStarted_ = true;
     Audio::get().playEffect("res/accident.wav");
     Node* cars[2] = {playerCar, opponents[k - 1]};
@@ -407,6 +561,7 @@ void RaceLayer::crashWith(int k) {
         addChild(sparks, 5);
     }
     ShakeScreenFunc(10);
+    return true;
 }
 
 void RaceLayer::ShakeScreenFunc(float intensity) {
@@ -422,137 +577,4 @@ void RaceLayer::ShakeScreenFunc(float intensity) {
         moveTo(0.01f, rest),
         callFunc([this] { collisionCall(); }),
     }));
-}
-
-Vec2 RaceLayer::resultPanelPosition() const {
-    float width = Director::get().winSize().width;
-    if (width == 2048) return {-30, 10};
-    if (width == 1024) return {-160, 10};
-    return {-130, 10};
-}
-
-void RaceLayer::collisionCall() {
-    runState = 2;
-    totalRounds += 1;
-    if (totalRounds % 3 == 0) ThirdPartyInterface::showInterstitial();
-    gameOverValue = true;
-    std::snprintf(sco, sizeof sco, "%i", score);
-    resultScoreLabel->setString(sco);
-    if (highScore < score) highScore = score;
-    saveStoreKey("HIGHSCORE", highScore);
-    std::snprintf(high, sizeof high, "%i", highScore);
-    resultHighScoreLabel->setString(high);
-    ThirdPartyInterface::reportHighScore(highScore);
-    // From here the scene is drawn through the default camera.
-    if (camera) {
-        auto keep = camera->shared();
-        camera->removeFromParent();
-        keep->stopAllActions();
-        camera = nullptr;
-    }
-    setPositionX(gameOverLayerX());
-    saveStoreKey("Distance", total);
-    resultLayer->setPosition(resultPanelPosition());
-}
-
-void RaceLayer::homeCall() {
-    Director& dir = Director::get();
-    if (dir.isPaused()) dir.resume();
-    playClick();
-    // Before the garage is built: it loads the bank from the store.
-    saveProgress();
-    dir.replaceScene(createGarageScene());
-}
-
-void RaceLayer::saveProgress() {
-    // The bank is written whole, never added to, so saving it again is harmless.
-    if (runState != 2) saveStoreKey("Distance", total);
-}
-
-void RaceLayer::resumeCall() {
-    pauseLayer->setPosition(5000, 5000);
-    runState = 0;
-    Director::get().resume();
-}
-
-void RaceLayer::againCall() {
-    playClick();
-    Director::get().replaceScene(newRace());
-}
-
-void RaceLayer::shareCall() {
-    playClick();
-    std::snprintf(sc, sizeof sc, "%i", score);
-    ThirdPartyInterface::sendTweet(sc);
-}
-
-void RaceLayer::rateCall() {
-    playClick();
-    ThirdPartyInterface::rate();
-}
-
-void RaceLayer::leader() {
-    playClick();
-    ThirdPartyInterface::showGameCenterInterface();
-}
-
-void RaceLayer::onKeyReleased(Key) {
-    if (const char* line = pauseLogLine()) logLine("%s", line);
-    Director& dir = Director::get();
-    switch (runState) {
-    case 0:
-        pauseLayer->setPosition(0, 10);
-        runState = 1;
-        dir.pause();
-        break;
-    case 1:
-        pauseLayer->setPosition(3000, 10000);
-        runState = 0;
-        dir.resume();
-        break;
-    case 2: dir.replaceScene(createGarageScene()); break;
-    default: break;
-    }
-}
-
-void RaceLayer::writeState(JsonWriter& j) const {
-    j.field("speed", speed);
-    j.field("runState", runState);
-    j.field("coinVelocity", coinVelocity);
-    j.field("trailOffset", trailOffset);
-    j.key("nodes").beginObject();
-    auto node = [&](const char* name, const Node* n) {
-        if (!n) return;
-        j.key(name).beginObject();
-        Vec3 p = n->position3D(), r = n->rotation3D();
-        j.key("position").beginArray().value(p.x).value(p.y).value(p.z).endArray();
-        j.key("rotation").beginArray().value(r.x).value(r.y).value(r.z).endArray();
-        j.field("visible", n->isVisible());
-        j.endObject();
-    };
-    node("playerCar", playerCar);
-    node("opponent1", opponents[0]);
-    node("opponent2", opponents[1]);
-    node("opponent3", opponents[2]);
-    node("opponent4", opponents[3]);
-    node("coin", coin);
-    node("camera", camera);
-    node("road", road);
-    node("finishLine", finishLine);
-    node("pauseLayer", pauseLayer);
-    node("resultLayer", resultLayer);
-    j.endObject();
-    if (camera) {
-        j.field("cameraFieldOfView", camera->fieldOfView());
-        j.field("cameraDepthUnit", camera->depthUnit());
-        // Layout point -> clip space, as the renderer sees the race this frame.
-        Vec3 lp = position3D();
-        Mat4 vp = camera->viewProjection({lp.x, lp.y}, camera->aspect()) * glm::translate(Mat4(1.0f), lp);
-        j.key("cameraViewProjection").beginArray();
-        for (int col = 0; col < 4; ++col)
-            for (int row = 0; row < 4; ++row) j.value(vp[col][row]);
-        j.endArray();
-    }
-    j.field("lapCounter", lapCounter ? lapCounter->string() : "");
-    j.field("coinCount", coinCountLabel ? coinCountLabel->string() : "");
 }

@@ -1,9 +1,12 @@
-// What every race shares: the members the circuits have in common, the pieces
-// of their set-up (layout fitting, camera, HUD, the two panels), the panel
-// buttons and the Back key. Each circuit's class runs its own set-up in its
-// own order from these pieces and its data table.
+// The race core: one race of any circuit, built from the circuit's
+// description (circuit.h). Its set-up keeps the base race's order; its
+// per-frame step is the ring race's; the touch handlers, the crash, the game
+// over, the HUD and the two panels serve every circuit. A circuit's class
+// gives its description, its name, a new race of itself, and overrides only
+// what really differs (see the hooks below).
 #pragma once
 
+#include "circuit.h"
 #include "engine/menu.h"
 #include "engine/nodes.h"
 #include "engine/particles.h"
@@ -14,44 +17,13 @@
 #include <string>
 #include <vector>
 
-// Where a circuit puts its HUD and panel nodes (layout units).
-struct RaceHudLayout {
-    eng::Vec2 scoreBoard{228, 330};
-    eng::Vec2 lapCounter{218, 330};
-    float ghostSkewX = 0;
-    eng::Vec2 coinIcon{836, 560};
-    float coinIconScale = 0.6f;
-    eng::Vec2 coinLabel{866, 560};
-    float coinLabelScale = 1;
-};
-
-struct ResultPanelLayout {
-    float backdropScale = 20;
-    eng::Vec2 titleBar{368, 560};
-    eng::Vec2 scoreBar{398, 420};
-    eng::Vec2 highScoreBar{398, 290};
-    eng::Vec2 buttonStrip{568, 30};
-    float buttonStripScaleY = 1.3f;
-    eng::Vec2 title{468, 560};
-    eng::Vec2 highScoreCaption{168, 290};
-    eng::Vec2 highScoreValue{418, 290};
-    eng::Vec2 scoreValue{418, 420};
-    eng::Vec2 scoreCaption{228, 420};
-    eng::Vec2 buttonGroup{75, 0};
-};
-
 class RaceLayer : public eng::Layer {
 public:
-    // How a circuit describes its opponents and their bodies.
-    struct OpponentDesc {
-        const char* model;
-        float scale;
-        eng::Vec2 parking;
-        bool anchorAtOrigin;
-    };
+    explicit RaceLayer(const Circuit& circuit);
+    const Circuit& circuit() const { return circuit_; }
 
     // --- members the race's rules name ---
-    float speed = 0;                 // degrees per frame
+    float speed = 1.3f;              // degrees per frame
     eng::Model* playerCar = nullptr;
     int trailOffset = 20;            // layout units behind the car
     // Trails that may still follow the car; the lists hold extra references.
@@ -62,17 +34,18 @@ public:
     eng::Model* opponents[4] = {};
     eng::Model* ground = nullptr;
     eng::Model* coin = nullptr;
-    eng::Model* finishLine = nullptr;
+    eng::Model* finishLines[2] = {};
+    std::vector<eng::Model*> props;  // trees, rocks
     eng::Sprite* scoreBoard = nullptr;
     eng::Label* lapCounter = nullptr;
     eng::Label* ghostDigits = nullptr;
     eng::Sprite* coinIcon = nullptr;
     eng::Label* coinCountLabel = nullptr;
-    eng::Model* carriers[5] = {};    // the player's, then opponents 1-4
+    eng::Model* carriers[5] = {};    // the player's, then opponents 1-4; none without physics
     eng::Layer* resultLayer = nullptr;
     eng::Label* resultScoreLabel = nullptr;
     eng::Label* resultHighScoreLabel = nullptr;
-    eng::ParticleEmitter* smoke = nullptr;
+    eng::ParticleEmitter* smoke = nullptr;  // none on a circuit without smoke
     eng::ParticleEmitter* crashEmitters[2] = {};
     eng::PhysicsBody* opponentBodies[4] = {};
     float coinVelocity = 0;          // units per frame
@@ -82,6 +55,12 @@ public:
     eng::Layer* pauseLayer = nullptr;
     eng::PhysicsWorld* physicsWorld = nullptr;
 
+    // The set-up, in the base race's order, from the circuit's description.
+    bool init() override;
+    // The ring race's step: carriers, coins, lap, opponents' angles, speed,
+    // opponents joining, the cars and their trails.
+    void update(float dt) override;
+
     void setPhysicsWorld(eng::PhysicsWorld* world) { physicsWorld = world; }
     // Uniform on-screen size despite the layer's unequal scales.
     void rescale(eng::Node* node);
@@ -89,12 +68,13 @@ public:
     // The coin's spin, run three times a frame: 2 degrees about x, 4 more in the air.
     void rotateCoin(eng::Node* node);
 
-    // Trails behind the car, and the end of a brake mark's 0.5 s of following.
+    // Trails behind the car, and the end of a trail's following.
     void spawnBrakes();
     void spawnAcc();
-    void removeStreak(eng::Node* node);
-    // Moves the following trails and the smoke behind the car: `rz` is the car's
-    // 2D angle from the previous frame, so (sin rz, cos rz) points backwards.
+    void removeStreak(eng::Node* node);     // a brake mark, after its 0.5 s
+    void removeStreakAcc(eng::Node* node);  // an acceleration trail
+    // Moves the following trails and the smoke behind the car: `rz` is the
+    // car's 2D angle, so (sin rz, cos rz) points backwards.
     void moveTrails(float rz);
 
     // The screen halves: the first touch of each set counts.
@@ -126,61 +106,110 @@ public:
     // points wide, where it follows the larger of the layout scales.
     static float fieldOfView(eng::Size winPoints);
 
+    // A scene holding a new race of `Race`, with a physics world when the
+    // circuit crashes by contacts. The factory behind each createScene.
+    template <class Race>
+    static std::shared_ptr<eng::Scene> makeScene();
+
 protected:
     // A new race of the same circuit.
     virtual std::shared_ptr<eng::Scene> newRace() const = 0;
-    // Which half of the window a touch is on: -1 left, 1 right, 0 the middle line.
-    static int screenHalf(const eng::Touch& touch);
-    // The sounds of the pedals (a circuit may have none for the throttle).
-    virtual const char* throttleSound() const { return "res/accSoundNew.mp3"; }
-    // The line written when Back is released (none on some circuits).
-    virtual const char* pauseLogLine() const { return nullptr; }
+
+    // --- bindings: a circuit keeping its own race state points the core at
+    // its members (in its constructor) for each part its description marks
+    // StateSource::Own. The rest reads the shared globals.
+    void bindPlayerAngle(float& angle) { playerAngle_ = &angle; }
+    void bindOpponentAngle(int opponent, float& angle) { opponentAngles_[opponent - 1] = &angle; }
+    void bindPedals(int& brake, int& throttle) {
+        brakeFlag_ = &brake;
+        throttleFlag_ = &throttle;
+    }
+    float& playerAngle() { return *playerAngle_; }
+    int& brakeHeld() { return *brakeFlag_; }
+    int& throttleHeld() { return *throttleFlag_; }
+
+    // --- hooks: where a circuit adds what the description cannot say ---
+    virtual void afterCoin() {}       // more coins, right after the lap coin
+    virtual void afterOpponents() {}  // the opponents are made and parked
+    // The coins' bounce and pick-up in the step; the lap coin by default.
+    virtual void stepCoins();
+    // What a completed lap rearms before it counts (the lap coin's chime).
+    virtual void rearmCoins();
+    // Named members of the circuit's own, added to the state dump.
+    virtual void writeOwnState(eng::JsonWriter&) const {}
+    virtual void writeOwnNodes(eng::JsonWriter&) const {}
     // Contact-begin on the scene's physics world; true lets the bodies collide.
     // A touch of the player and an active opponent starts the crash, once.
     virtual bool onContactBegin(eng::PhysicsContact& contact);
-    // The crash's sparks from both cars, then the shake.
-    void crashWith(int opponent);
-    // Where the result panel comes in, and the layer's x behind it.
-    virtual eng::Vec2 resultPanelPosition() const;
-    virtual float gameOverLayerX() const { return 300; }
 
-    // --- set-up pieces ---
+    // --- pieces of the step ---
+    void copyCarriers();  // each car's placement onto its body carrier
+    // Bounce and pick-up of a coin; `chimed` is its once-a-lap sound flag.
+    // True in the frame the car first reaches it in the lap.
+    bool stepCoin(eng::Model* coinModel, float& velocity, int& chimed);
+    // When the player's angle has reached 360: rearm the coins, back to 0
+    // (the overshoot is dropped) and count the lap.
+    void lapIfDue();
+    // One point more: score and bank, and the HUD labels that show them.
+    void countLap();
+    void advanceOpponentAngles();
+    void activateOpponents();  // switches opponents on by `score` (and shows them, if hidden)
+    // Throttle, brake or drift back to the cruising speed, then on along the ring.
+    void stepSpeed();
+    // The player's car onto its ring at its angle, with the trails at the
+    // circuit's moment; then every active opponent onto its ring.
+    void movePlayer();
+    void moveOpponents();
+    static void placeOnRing(eng::Node* node, const Ring& ring, float angle);
+    // The crash's sparks from both cars, then the shake; false (and nothing
+    // happens) once a crash has begun: one crash, one game over per race.
+    bool crashWith(int opponent);
+
+    void playClick();
+    eng::Model* addModel(const std::string& model, const std::string& texture, int z);
+    eng::Sprite* addSprite(const std::string& file, int z);
+    eng::Model* addPlaced(const Placement& p);
+    void writeNode(eng::JsonWriter& out, const char* name, const eng::Node* node) const;
+
+private:
+    // Set-up pieces.
     void fitLayout(eng::Vec2 layerPosition);
+    void setUpAudio();
     eng::Layer* makePanelLayer();
     void fillPausePanel();
     void fillResultPanel(const ResultPanelLayout& layout);
-    eng::Model* addModel(const std::string& model, const std::string& texture, int z);
-    eng::Sprite* addSprite(const std::string& file, int z);
-    void makeCamera(eng::Vec3 position);
-    void makeHud(const RaceHudLayout& layout);  // lap counter, ghost digits, coin count
-    void makeCoinIcon(const RaceHudLayout& layout);
-    // Opponents at their parking places, and body carriers with their boxes.
-    void makeOpponent(int index, const OpponentDesc& desc);
-    struct BodyDesc {
-        eng::PhysicsMaterial material;
-        uint32_t collision;
-        bool dynamic;
-        float extraWidth = 10, extraHeight = 30;
-    };
-    // Puts a body on carrier `index`, sized from the model it stands for.
-    eng::Size attachBody(int index, const std::string& carrierModel, const eng::Model& standsFor, const BodyDesc& body,
-                         bool anchorAtOrigin);
-    void listenForContacts() { contactsWanted_ = true; }
-    // Pieces of the per-frame step.
-    void copyCarriers();  // each car's placement onto its body carrier
-    // Bounce and pick-up of a coin; `chimed` is its once-a-lap sound flag.
-    void stepCoin(eng::Model* coinModel, float& velocity, int& chimed);
-    // One lap more: score and bank, and the HUD labels that show them.
-    void countLap();
-    void activateOpponents();  // switches opponents on by `score`
-    // Throttle, brake or drift back to the cruising speed, then on along the ring.
-    // `rise` is added under throttle, `coastDown` taken off above cruising speed.
-    void stepSpeed(float& angle, float rise, float coastDown);
-    void placeOnRing(eng::Node* node, float angle, eng::Vec2 centre, float radiusX, float radiusY);
-    void playClick();
+    void makeCoin();
+    void makePlayerCar();
+    void makeSmoke();
+    void makeCamera();
+    void makePedalHints();
+    void makeCoinIcon();
+    void makeHud();  // lap counter, ghost digits, coin count
+    void makeFinishLines();
+    void makeProps();
+    void makeOpponents();  // parked, with `score` reset between the first and the second
+    void makeBodies();     // body carriers and their boxes, with the set-up's log line
+    void makeScenery();    // ground or water, the shadow, the props
+    eng::Size attachBody(int index, const eng::Model& standsFor, const Body& body, bool anchorAtOrigin);
+    // Which half a touch is on: -1 brake, 1 throttle, 0 neither.
+    int pedalOf(const eng::Touch& touch) const;
+    eng::Vec2 resultPanelPosition() const;
 
-private:
-    bool crashStarted_ = false;  // one crash, one game over per race
+    const Circuit& circuit_;
+    float* playerAngle_ = nullptr;
+    float* opponentAngles_[4] = {};
+    int* brakeFlag_ = nullptr;
+    int* throttleFlag_ = nullptr;
+    bool crashStarted_ = false;
     int contactListener_ = 0;
-    bool contactsWanted_ = false;
 };
+
+template <class Race>
+std::shared_ptr<eng::Scene> RaceLayer::makeScene() {
+    auto layer = eng::createLayer<Race>();
+    if (!layer) return eng::Scene::create();
+    auto scene = layer->circuit().physics ? eng::Scene::createWithPhysics() : eng::Scene::create();
+    scene->addChild(layer);
+    if (layer->circuit().physics) layer->setPhysicsWorld(scene->physicsWorld());
+    return scene;
+}

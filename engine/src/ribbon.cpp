@@ -57,6 +57,7 @@ void RibbonTrail::draw(DrawList& list, const Mat4& world, float opacity) {
     size_t count = n + (withHead ? 1 : 0);
     if (count < 2 || opacity <= 0) return;
     Mat4 parentSpace = world * glm::inverse(localTransform());
+    const float height = position3D().z;  // the ribbon lies flat at its node's height
     Color3B c = color();
     vertices_.clear();
     indices_.clear();
@@ -73,7 +74,7 @@ void RibbonTrail::draw(DrawList& list, const Mat4& world, float opacity) {
         float u = float(i) / float(count - 1);
         for (int s = 0; s < 2; ++s) {
             Vec2 q = s == 0 ? p + side : p - side;
-            Vec4 w = parentSpace * Vec4(q, 0, 1);
+            Vec4 w = parentSpace * Vec4(q, height, 1);
             vertices_.push_back({w.x, w.y, w.z, u, float(s), c.r, c.g, c.b, a});
         }
         if (i + 1 < count) {

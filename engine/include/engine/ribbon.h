@@ -2,8 +2,8 @@
 // passed through. A point is added each frame the node has moved at least the
 // minimum segment length; each point fades out over the fade time and is
 // dropped then, so a trail that has stopped moving soon costs nothing to draw.
-// Positions are the node's (x, y) in its parent's space; the band is drawn on
-// the plane z = 0 of that space, u along the band (0 at the tail, 1 at the
+// Positions are the node's (x, y) in its parent's space; the band is drawn flat
+// at the node's height (its z) in that space, u along the band (0 at the tail, 1 at the
 // head), v across it. A trail left behind hides itself once it has faded; it
 // is never moved again.
 #pragma once
