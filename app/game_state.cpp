@@ -63,22 +63,27 @@ bool parseBool(const std::string& s, bool& out) {
     return false;
 }
 
+// `set` parses a value and, when `apply`, stores it.
 struct Global {
-    std::function<bool(const std::string&)> set;
+    std::function<bool(const std::string&, bool apply)> set;
     std::function<void(eng::JsonWriter&)> write;
 };
 
-Global intGlobal(int& v) {
-    return {[&v](const std::string& s) { return parseInt(s, v); }, [&v](eng::JsonWriter& j) { j.value(v); }};
+template <class T, bool (*parse)(const std::string&, T&)>
+Global scalarGlobal(T& v) {
+    return {[&v](const std::string& s, bool apply) {
+                T x{};
+                if (!parse(s, x)) return false;
+                if (apply) v = x;
+                return true;
+            },
+            [&v](eng::JsonWriter& j) { j.value(v); }};
 }
-Global floatGlobal(float& v) {
-    return {[&v](const std::string& s) { return parseFloat(s, v); }, [&v](eng::JsonWriter& j) { j.value(v); }};
-}
-Global boolGlobal(bool& v) {
-    return {[&v](const std::string& s) { return parseBool(s, v); }, [&v](eng::JsonWriter& j) { j.value(v); }};
-}
+Global intGlobal(int& v) { return scalarGlobal<int, parseInt>(v); }
+Global floatGlobal(float& v) { return scalarGlobal<float, parseFloat>(v); }
+Global boolGlobal(bool& v) { return scalarGlobal<bool, parseBool>(v); }
 Global arrayGlobal(int (&v)[5]) {
-    return {[&v](const std::string& s) {
+    return {[&v](const std::string& s, bool apply) {
                 std::vector<int> parts;
                 std::stringstream in(s);
                 for (std::string item; std::getline(in, item, ',');) {
@@ -87,7 +92,8 @@ Global arrayGlobal(int (&v)[5]) {
                     parts.push_back(x);
                 }
                 if (parts.size() != 5) return false;
-                for (int i = 0; i < 5; ++i) v[i] = parts[size_t(i)];
+                if (apply)
+                    for (int i = 0; i < 5; ++i) v[i] = parts[size_t(i)];
                 return true;
             },
             [&v](eng::JsonWriter& j) {
@@ -97,9 +103,9 @@ Global arrayGlobal(int (&v)[5]) {
             }};
 }
 Global textGlobal(char (&v)[32]) {
-    return {[&v](const std::string& s) {
+    return {[&v](const std::string& s, bool apply) {
                 if (s.size() >= sizeof v) return false;
-                std::snprintf(v, sizeof v, "%s", s.c_str());
+                if (apply) std::snprintf(v, sizeof v, "%s", s.c_str());
                 return true;
             },
             [&v](eng::JsonWriter& j) { j.value(v); }};
@@ -148,17 +154,25 @@ const std::map<std::string, Global>& globals() {
 
 }  // namespace
 
-bool set(const std::string& name, const std::string& value, std::string& error) {
+static bool assign(const std::string& name, const std::string& value, bool apply, std::string& error) {
     auto it = globals().find(name);
     if (it == globals().end()) {
         error = "no shared global is called \"" + name + "\"";
         return false;
     }
-    if (!it->second.set(value)) {
+    if (!it->second.set(value, apply)) {
         error = "\"" + value + "\" is not a valid value for " + name;
         return false;
     }
     return true;
+}
+
+bool set(const std::string& name, const std::string& value, std::string& error) {
+    return assign(name, value, true, error);
+}
+
+bool check(const std::string& name, const std::string& value, std::string& error) {
+    return assign(name, value, false, error);
 }
 
 void write(eng::JsonWriter& out) {

@@ -46,6 +46,8 @@ namespace game_state {
 // Sets a global by its name from text ("total=50", "vehicles=1,1,0,0,0",
 // "musicValue=false"); false with a reason when the name or value is wrong.
 bool set(const std::string& name, const std::string& value, std::string& error);
+// The same check without setting anything.
+bool check(const std::string& name, const std::string& value, std::string& error);
 // Every global by its name.
 void write(eng::JsonWriter& out);
 

@@ -144,6 +144,9 @@ extern "C" int laptap_main(int argc, char** argv) {
     if (!dataDir.empty()) eng::setWritableDir(dataDir);
     eng::seedRandom(uint64_t(seed));
     options.writeGlobals = [](eng::JsonWriter& j) { game_state::write(j); };
+    options.setGlobal = [](const std::string& name, const std::string& value, bool apply, std::string& why) {
+        return apply ? game_state::set(name, value, why) : game_state::check(name, value, why);
+    };
 
     eng::Audio::get().open(options.headless || options.noRender ? eng::Audio::Device::Dummy
                                                                  : eng::Audio::Device::Default);

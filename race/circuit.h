@@ -29,6 +29,9 @@
 #include <cmath>
 #include <vector>
 
+// The world height of every circuit's road surface (see above).
+constexpr float kRoadSurface = -1;
+
 // A model (or image) as a race places it.
 struct Placement {
     const char* model = nullptr;

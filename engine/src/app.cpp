@@ -211,6 +211,14 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
             std::fprintf(stderr, "laptap: %s\n", error.c_str());
             return 2;
         }
+        for (const ScriptCommand& c : script) {
+            if (c.kind != ScriptCommand::Kind::Set) continue;
+            if (!options.setGlobal) error = "nothing can be set in this run";
+            if (!options.setGlobal || !options.setGlobal(c.name, c.value, false, error)) {
+                std::fprintf(stderr, "laptap: script %s line %d: %s\n", options.scriptFile.c_str(), c.line, error.c_str());
+                return 2;
+            }
+        }
     }
     if (!options.traceFile.empty() && !trace::open(options.traceFile)) {
         std::fprintf(stderr, "laptap: cannot write trace %s\n", options.traceFile.c_str());
@@ -275,6 +283,11 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
                 case ScriptCommand::Kind::Background: app.applicationDidEnterBackground(); break;
                 case ScriptCommand::Kind::Foreground: app.applicationWillEnterForeground(); break;
                 case ScriptCommand::Kind::Quit: quit = true; break;
+                case ScriptCommand::Kind::Set: {
+                    std::string unused;
+                    options.setGlobal(c.name, c.value, true, unused);
+                    break;
+                }
                 case ScriptCommand::Kind::Shot:
                 case ScriptCommand::Kind::State: captures.push_back(&c); break;
                 }

@@ -61,6 +61,12 @@ bool parseScript(const std::string& text, const std::string& name, std::vector<S
             if (w.size() != 3) return fail(cmd + " takes one file name");
             c.kind = cmd == "shot" ? ScriptCommand::Kind::Shot : ScriptCommand::Kind::State;
             c.file = w[2];
+        } else if (cmd == "set") {
+            auto eq = w.size() == 3 ? w[2].find('=') : std::string::npos;
+            if (eq == std::string::npos || eq == 0) return fail("set takes NAME=VALUE");
+            c.kind = ScriptCommand::Kind::Set;
+            c.name = w[2].substr(0, eq);
+            c.value = w[2].substr(eq + 1);
         } else {
             return fail("unknown command \"" + cmd + "\"");
         }

@@ -7,12 +7,13 @@
 namespace eng {
 
 struct ScriptCommand {
-    enum class Kind { Down, Move, Up, KeyBack, Background, Foreground, Shot, State, Quit };
+    enum class Kind { Down, Move, Up, KeyBack, Background, Foreground, Shot, State, Set, Quit };
     long long frame = 0;
     Kind kind = Kind::Quit;
     float x = 0, y = 0;  // window points, origin top left
     int id = 0;
     std::string file;
+    std::string name, value;  // set NAME=VALUE
     int line = 0;
 };
 

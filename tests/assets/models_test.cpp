@@ -1,6 +1,8 @@
 // The generated models, checked in the placements the game gives them: roads
-// under the rings the cars follow, cars standing on y = -1.55 facing +z, the
-// ground filling the view, the stage under the garage cars.
+// under the rings the cars follow, every car of every circuit standing whole
+// over its road (a car's origin is where its wheels touch), the ground
+// filling the view, the stage under the garage cars. The numbers here are the
+// tests' own, an independent check of the circuits' descriptions.
 #include "engine/c3b.h"
 
 #include "../../tools/assetgen/models_palette.h"
@@ -131,7 +133,7 @@ TEST(Models, CarsStandOnTheirWheelsFacingPlusZ) {
                              "res/sportscar2.c3b", "res/truck2.c3b", "res/car1.c3b"}) {
         SCOPED_TRACE(name);
         eng::MeshData m = load(name);
-        EXPECT_NEAR(m.boundsMin[1], -1.55, 0.005);
+        EXPECT_NEAR(m.boundsMin[1], 0, 0.005);  // the wheels touch y = 0
         // Centred on the garage's spin axis, about 2 to 3 units long.
         EXPECT_NEAR(m.boundsMin[0] + m.boundsMax[0], 0, 0.1);
         EXPECT_NEAR(m.boundsMin[2] + m.boundsMax[2], 0, 0.3);
@@ -158,26 +160,6 @@ TEST(Models, CarsStandOnTheirWheelsFacingPlusZ) {
     }
 }
 
-TEST(Models, RaceCarWheelsTouchJustBelowTheFlatMarks) {
-    // A car at angle 30 on the base ring, height 30, scale 20.
-    Node car{{310 + 190 * std::sin(M_PI / 6), 320 + 190 * std::cos(M_PI / 6), 30}, {90, 0, 30 - 90}, {20, 20, 20}};
-    eng::MeshData m = load("res/yellowcar.c3b");
-    double lowest = 1e9, frontMost = -1e9;
-    V3 front{0, 0, 0};
-    for (const eng::MeshVertex& v : m.vertices) {
-        V3 w = car.apply(pos(v));
-        lowest = std::min(lowest, w.z);
-        if (v.pos[2] > frontMost) {
-            frontMost = v.pos[2];
-            front = w;
-        }
-    }
-    EXPECT_NEAR(lowest, -1, 0.1);
-    // The front points along the direction of travel (cos 30, -sin 30).
-    V3 dir = front - car.pos;
-    EXPECT_GT(dir.x * std::cos(M_PI / 6) - dir.y * std::sin(M_PI / 6), 0.9 * std::hypot(dir.x, dir.y));
-}
-
 struct Road {
     bool straight;
     double cx, cy, rx, ry;  // ring or oval; for a straight, (cx, cy)-(rx, ry) are its ends
@@ -197,13 +179,81 @@ const std::vector<Circuit>& circuits() {
         {"res/road2.c3b", {{568, 320, 0}, {0, 0, 0}, {0.1, 0.1, 0.1}},
          {{false, 380, 320, 190, 190, -1}, {false, 760, 330, 190, 190, -1.35}}},
         {"res/road3.c3b", {{568, 320, 0}, {0, 0, 0}, {0.117, 0.117, 0.117}},
-         {{false, 580, 320, 235, 235, -29}, {true, -250, 320, 1286, 320, -29.35}}},
+         {{false, 580, 320, 235, 235, -1}, {true, -250, 320, 1286, 320, -1.35}}},
         {"res/road4.c3b", {{543, 320, 20}, {0, 0, 0}, {0.09, 0.09, 0.09}},
          {{false, 450, 320, 240, 240, -1}, {false, 690, 315, 140, 150, -1.35}}},
         {"res/road5.c3b", {{528, 320, 0}, {0, 0, 0}, {0.09, 0.09, 0.09}},
          {{false, 530, 320, 225, 225, -1}, {false, 765, 315, 160, 160, -1.35}, {false, 290, 323, 160, 160, -1.35}}},
     };
     return list;
+}
+
+// Every car a circuit drives, at its height and scale, on its ring (or its
+// straight): its wheels at its height, every part of it over the road.
+TEST(Models, EveryCarStandsWholeOverItsRoad) {
+    struct Car {
+        const char* model;
+        int road;      // which road of the circuit (the player's ring first)
+        double height, scale;
+    };
+    struct Row {
+        int circuit;   // index into circuits()
+        std::vector<Car> cars;
+    };
+    const Row rows[] = {
+        {0, {{"res/yellowcar.c3b", 0, 30, 20}, {"res/sportscar2.c3b", 0, 30, 20}, {"res/bluecar.c3b", 1, 0, 18},
+             {"res/truck2.c3b", 1, 0, 16}, {"res/yellowcar.c3b", 1, 0, 22}, {"res/sportscar1.c3b", 1, 0, 18}}},
+        {1, {{"res/pinkcar.c3b", 0, 30, 20}, {"res/pinkcar.c3b", 1, 30, 20}, {"res/truck2.c3b", 1, 30, 17}}},
+        {2, {{"res/bluecar.c3b", 0, 0, 20}, {"res/car1.c3b", 1, 0, 18}, {"res/pinkcar.c3b", 1, 0, 18}}},
+        {3, {{"res/yellowcar.c3b", 0, 30, 20}, {"res/car1.c3b", 1, 30, 22}, {"res/bluecar.c3b", 1, 30, 22}}},
+        {4, {{"res/sportscar1.c3b", 0, 30, 20}, {"res/bluecar.c3b", 1, 30, 22}, {"res/sportscar1.c3b", 2, 30, 22}}},
+    };
+    for (const Row& row : rows) {
+        const Circuit& c = circuits()[size_t(row.circuit)];
+        SCOPED_TRACE(c.model);
+        auto road = placed(load(c.model), {c.place});
+        for (const Car& car : row.cars) {
+            SCOPED_TRACE(car.model);
+            eng::MeshData m = load(car.model);
+            const Road& r = c.roads[size_t(car.road)];
+            for (double t : {0.1, 0.35, 0.6, 0.85}) {
+                Node at;
+                if (r.straight) {
+                    at = {{r.cx + (r.rx - r.cx) * t, r.cy, car.height}, {90, 0, t < 0.5 ? -90.0 : 90.0}, {car.scale, car.scale, car.scale}};
+                } else {
+                    double deg = 360 * t, th = deg * M_PI / 180;
+                    at = {{r.cx + r.rx * std::sin(th), r.cy + r.ry * std::cos(th), car.height}, {90, 0, deg - 90},
+                          {car.scale, car.scale, car.scale}};
+                }
+                double lowest = 1e9;
+                for (const eng::MeshVertex& v : m.vertices) {
+                    V3 w = at.apply(pos(v));
+                    lowest = std::min(lowest, w.z);
+                    auto under = topAt(road, w.x, w.y);
+                    if (under) {
+                        EXPECT_GT(w.z, *under) << "a part of the car is under the road at t " << t;
+                    }
+                }
+                EXPECT_NEAR(lowest, car.height, 0.01) << "t " << t;
+            }
+        }
+    }
+}
+
+// The front points along the direction of travel.
+TEST(Models, CarsFaceAlongTheirRing) {
+    // A car at angle 30 on the base ring: it travels along (cos 30, -sin 30).
+    Node car{{310 + 190 * std::sin(M_PI / 6), 320 + 190 * std::cos(M_PI / 6), 30}, {90, 0, 30 - 90}, {20, 20, 20}};
+    eng::MeshData m = load("res/yellowcar.c3b");
+    double frontMost = -1e9;
+    V3 front{0, 0, 0};
+    for (const eng::MeshVertex& v : m.vertices)
+        if (v.pos[2] > frontMost) {
+            frontMost = v.pos[2];
+            front = car.apply(pos(v));
+        }
+    V3 dir = front - car.pos;
+    EXPECT_GT(dir.x * std::cos(M_PI / 6) - dir.y * std::sin(M_PI / 6), 0.9 * std::hypot(dir.x, dir.y));
 }
 
 TEST(Models, RoadsLieUnderEveryRingAndStraightTheCarsFollow) {
@@ -295,7 +345,7 @@ TEST(Models, GarageCarsStandOnTheStageCentredOnItsSpinAxis) {
     // Where a car's wheels are, in turntable space: carrier (25, 0, 0) at the
     // origin; root (0, -590, 0) tilted 25; turntable at (568, -100, -70) in it.
     Node carrier{{0, 0, 0}, {25, 0, 0}, {1, 1, 1}};
-    V3 foot = carrier.apply({568, -320 - 1.55 * 60, 170});
+    V3 foot = carrier.apply({568, -320, 170});
     V3 inRoot = foot - V3{0, -590, 0};
     double c = std::cos(-25 * M_PI / 180), s = std::sin(-25 * M_PI / 180);
     inRoot = {inRoot.x, c * inRoot.y - s * inRoot.z, s * inRoot.y + c * inRoot.z};

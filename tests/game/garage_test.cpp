@@ -323,7 +323,7 @@ TEST(Garage, ScreenshotsOfBothViews) {
         ASSERT_EQ(title.height, w.height);
         ASSERT_EQ(garage.width, w.width);
         // The silhouette's middle, just above the stage's centre.
-        auto p = garage.at(int(568.0f * float(w.width) / 1136), int(430.0f * float(w.height) / 640));
+        auto p = garage.at(int(568.0f * float(w.width) / 1136), int(345.0f * float(w.height) / 640));
         EXPECT_LT(p.r + p.g + p.b, 30) << p.r << "," << p.g << "," << p.b;
         // The backdrop: neither view is black where nothing else stands.
         auto bg = title.at(w.width / 10, w.height / 2);

@@ -29,6 +29,9 @@ TEST(CommandLine, HelpVersionAndClearErrors) {
         {{"--no-render", "--set", "score=abc"}, "", "score"},
         {{"--no-render", "--frames", "5"}, "1 state @/a.json\n2 jump 3 4\n", "line 2"},
         {{"--no-render", "--frames", "5"}, "x down 1 2\n", "line 1"},
+        {{"--no-render", "--frames", "5"}, "1 state @/a.json\n2 set nosuch=1\n", "line 2"},
+        {{"--no-render", "--frames", "5"}, "2 set score=abc\n", "line 1"},
+        {{"--no-render", "--frames", "5"}, "2 set score\n", "line 1"},
         {{"--bogus"}, "", "--bogus"},
     };
     for (auto& c : cases) {

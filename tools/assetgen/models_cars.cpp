@@ -1,9 +1,13 @@
-// The cars. Model space: y up, +z the front, x across; the wheels stand on
-// y = -1.55 so that a car at height 30 and scale 20 touches the road just
-// below the race's flat marks (world z = -1). The origin is the spin axis of
-// the garage turntable, so every car is centred on x = 0, z = 0.
+// The cars. Model space: y up, +z the front, x across. The origin is where the
+// wheels touch the ground (y = 0 under the tyres), whatever the scale the car
+// is drawn at: a car at height h stands on h (the heights convention in
+// race/circuit.h). It is also the spin axis of the garage turntable, so every
+// car is centred on x = 0, z = 0. The shapes below are drawn with the wheels
+// on y = kGround and lifted onto y = 0 as they are written.
 #include "models_palette.h"
 #include "models_parts.h"
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
 
@@ -288,6 +292,7 @@ void genCars(AssetOut& out) {
     };
     for (auto& c : cars) {
         MeshBuilder mb;
+        mb.setTransform(glm::translate(glm::mat4(1.0f), vec3(0, -kGround, 0)));
         c.build(mb);
         writeModel(out, c.name, mb);
     }

@@ -1,19 +1,22 @@
 // The circuits, the ground under them and the water circuit's island shadow.
 //
 // Each circuit is drawn in layout units, exactly on the rings the cars follow
-// in its race, and carried into model space through the inverse of the race
-// placement (position, height, scale). So the road lies under the cars by
-// construction, at world height -1 (the water circuit: -29, where its cars
-// at height 0 put their wheels), just under the race's flat marks at z = 0.
-// Where two roads cross, the player's ring is the upper surface and the other
-// road runs a little lower into it, so the junction never flickers.
+// in its race (read from the circuits' descriptions, race/circuit.h), and
+// carried into model space through the inverse of the race's placement of its
+// road (position, height, scale). So the road lies under the cars by
+// construction, with its surface at world height kRoadSurface on every
+// circuit (the heights convention in race/circuit.h). Where two roads cross,
+// the player's ring is the upper surface and the other road runs a little
+// lower into it, so the junction never flickers.
 #include "models_parts.h"
 #include "models_texture.h"
+#include "race/circuit.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace gen {
 
@@ -84,11 +87,12 @@ const RoadTheme kGreen{rgb(70, 74, 86),     rgb(76, 80, 92),     rgb(250, 200, 0
                        rgb(190, 190, 198),  rgb(240, 240, 245),  rgb(150, 150, 160), rgb(240, 250, 255), 10};
 
 // Where a circuit model stands in its race.
-struct Placement {
+struct RoadPlacement {
     vec2 pos;
     float height;
     vec3 scale;
 };
+RoadPlacement placed(const ::Placement& p) { return {p.position, p.height, p.scale}; }
 
 constexpr float kHalfWidth = 30;  // asphalt half width, layout units
 constexpr float kKerb = 7;        // kerb width
@@ -133,7 +137,6 @@ struct Lane {
     }
 };
 
-Lane ring(vec2 c, float r) { return Lane{false, c, r, r, {}, {}}; }
 Lane oval(vec2 c, float rx, float ry) { return Lane{false, c, rx, ry, {}, {}}; }
 Lane line(vec2 a, vec2 b) { return Lane{true, {}, 0, 0, a, b}; }
 
@@ -141,7 +144,7 @@ Lane line(vec2 a, vec2 b) { return Lane{true, {}, 0, 0, a, b}; }
 // model's own space.
 class CircuitBuilder {
 public:
-    CircuitBuilder(const Placement& pl, const Palette& pal) : pal_(pal) {
+    CircuitBuilder(const RoadPlacement& pl, const Palette& pal) : pal_(pal) {
         glm::mat4 place = glm::translate(glm::mat4(1), vec3(pl.pos, pl.height)) * glm::scale(glm::mat4(1), pl.scale);
         mb.setTransform(glm::inverse(place));
     }
@@ -243,7 +246,7 @@ std::vector<vec2> circleOutline(vec2 c, vec2 r, int n) {
 
 // A circuit of rings with the player's ring on top: a plate under it all,
 // the crossing roads a little lower, the player's ring with solid kerbs.
-void ringCircuit(AssetOut& out, const char* name, const Placement& pl, const Lane& player,
+void ringCircuit(AssetOut& out, const char* name, const RoadPlacement& pl, const Lane& player,
                  const std::vector<Lane>& others, float surface, bool withPlate, float plateTop) {
     Palette pal(8, 8, 32);  // the layout every circuit texture shares
     CircuitBuilder cb(pl, pal);
@@ -263,41 +266,51 @@ void ringCircuit(AssetOut& out, const char* name, const Placement& pl, const Lan
     writeModel(out, name, cb.mb);
 }
 
+Lane laneOf(const Ring& r) { return oval(r.centre, r.radiusX, r.radiusY); }
+
 // The water circuit: an island carrying the player's ring, and the straight
-// crossing road running over the water on bridges at both ends.
-void waterCircuit(AssetOut& out) {
-    Placement pl{{568, 320}, 0, vec3(0.117f)};
+// the crossing traffic shuttles along, over the water on bridges at both ends.
+void waterCircuit(AssetOut& out, const Circuit& water) {
     Palette pal(8, 8, 32);
-    CircuitBuilder cb(pl, pal);
-    const float surface = -29;
-    Lane player = ring({580, 320}, 235);
-    Lane cross = line({-250, 320}, {1286, 320});
-    vec2 c(580, 320);
+    CircuitBuilder cb(placed(water.road), pal);
+    const float surface = kRoadSurface;
+    const Ring& ring = water.player.ring;
+    Lane player = laneOf(ring);
+    // The straight reaches every end point of the traffic.
+    float west = 1e9f, east = -1e9f, y = 0;
+    for (const OpponentCar& o : water.opponents)
+        for (vec2 p : {o.shuttle.start, o.shuttle.rightEnd, o.shuttle.leftEnd}) {
+            west = std::min(west, p.x);
+            east = std::max(east, p.x);
+            y = p.y;
+        }
+    Lane cross = line({west, y}, {east, y});
+    vec2 c = ring.centre;
     // Island: grass top just under the road, a beach, and a skirt into the water.
-    float rIsland = 235 + kHalfWidth + kKerb + 28;
+    float rIsland = ring.radiusX + kHalfWidth + kKerb + 28;
     cb.slab(circleOutline(c, vec2(rIsland), 48), surface - 0.6f, 4, PlateTop, PlateEdge);
     std::vector<vec2> beach = circleOutline(c, vec2(rIsland + 22), 48);
     cb.slab(beach, surface - 4.6f, 18, Sand, WetSand);
     // Bridges: beyond the beach the crossing road stands on piers with rails.
     float bridgeStart = rIsland + 10;
     for (float sx : {-1.0f, 1.0f}) {
-        float x0 = c.x + sx * bridgeStart, x1 = sx < 0 ? -250.0f : 1286.0f;
+        float x0 = c.x + sx * bridgeStart, x1 = sx < 0 ? west : east;
         float lo = std::min(x0, x1), hi = std::max(x0, x1);
         float z = surface - kLowerBy;
         // Deck edges and rails.
         for (float side : {-1.0f, 1.0f}) {
-            float y0 = 320 + side * (kHalfWidth + kKerb), y1 = y0 + side * 4;
+            float y0 = y + side * (kHalfWidth + kKerb), y1 = y0 + side * 4;
             float ya = std::min(y0, y1), yb = std::max(y0, y1);
             cb.mb.box({lo, ya, z - 6}, {hi, yb, z + 5}, pal.uv(Rail));
         }
-        cb.mb.box({lo, 320 - kHalfWidth - kKerb, z - 8}, {hi, 320 + kHalfWidth + kKerb, z - 0.2f}, pal.uv(Bridge));
-        for (float x = c.x + sx * (bridgeStart + 60); x > -260 && x < 1296; x += sx * 120) {
-            cb.mb.box({x - 8, 320 - 24, z - 60}, {x + 8, 320 + 24, z - 8}, pal.uv(Pier));
+        cb.mb.box({lo, y - kHalfWidth - kKerb, z - 8}, {hi, y + kHalfWidth + kKerb, z - 0.2f}, pal.uv(Bridge));
+        for (float x = c.x + sx * (bridgeStart + 60); x > west - 10 && x < east + 10; x += sx * 120) {
+            cb.mb.box({x - 8, y - 24, z - 60}, {x + 8, y + 24, z - 8}, pal.uv(Pier));
         }
     }
     cb.road(cross, surface - kLowerBy, {}, true);
     cb.road(player, surface, {cross}, false);
-    writeModel(out, "res/road3.c3b", cb.mb);
+    writeModel(out, water.road.model, cb.mb);
 }
 
 // The ground: a wide flat field in tiles that each show the whole texture
@@ -350,16 +363,18 @@ Image waterTexture() {
 
 // The soft shadow of the water circuit's island, drawn flat on the water at
 // (568, 270) with horizontal scale 1.05: its pixels are layout units.
-Image islandShadow() {
-    const float rIsland = 235 + kHalfWidth + kKerb + 28 + 22;
+Image islandShadow(const Circuit& water) {
+    const Ring& ring = water.player.ring;
+    const Decal& at = water.shadow;
+    const float rIsland = ring.radiusX + kHalfWidth + kKerb + 28 + 22;
     const int w = 720, h = 760;
     Image img(w, h);
-    // The island centre is (580, 320); the sprite's centre is (568, 270).
-    vec2 c(float(w) / 2 + (580 - 568) / 1.05f, float(h) / 2 - (320 - 270));
+    // The island's centre, from the sprite's centre where the race puts it.
+    vec2 c(float(w) / 2 + (ring.centre.x - at.position.x) / at.scaleX, float(h) / 2 - (ring.centre.y - at.position.y));
     const float blur = 36;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            vec2 d((float(x) + 0.5f - c.x) * 1.05f, (float(y) + 0.5f - c.y));
+            vec2 d((float(x) + 0.5f - c.x) * at.scaleX, (float(y) + 0.5f - c.y));
             float dist = glm::length(d) - rIsland;
             // The crossing road's shadow: a band along the island's middle row.
             float band = std::fabs(float(y) + 0.5f - c.y) - (kHalfWidth + kKerb);
@@ -382,19 +397,33 @@ void genCircuits(AssetOut& out) {
     out.write("res/desert.png", encodePng(roadTexture(kDesertRace, 14)));
     out.write("res/texture5.png", encodePng(roadTexture(kGreen, 15)));
 
-    // Base circuit: scale 4 x 4 (x 1 in height) at (568, 320), height -30.
-    Lane basePlayer = ring({310, 320}, 190), baseOpp = ring({560, 310}, 190);
-    ringCircuit(out, "res/road.c3b", {{568, 320}, -30, {4, 4, 1}}, basePlayer, {baseOpp}, -1, false, 0);
-    // The same circuit for the carousel: centred on its own middle, at the
+    // Every circuit's road under the rings of its description, as its race
+    // places it; the plate under it all for the ones that double as the
+    // track carousel's model.
+    for (int track = 1; track <= kCircuitCount; ++track) {
+        const Circuit& c = circuitOf(track);
+        if (c.opponentRings.empty()) {
+            waterCircuit(out, c);
+            continue;
+        }
+        std::vector<Lane> others;
+        for (const Ring& r : c.opponentRings) others.push_back(laneOf(r));
+        bool carousel = std::string(c.carousel.model) == c.road.model;
+        ringCircuit(out, c.road.model, placed(c.road), laneOf(c.player.ring), others, kRoadSurface, carousel,
+                    kRoadSurface - 3.6f);
+    }
+    // The base circuit for the carousel: centred on its own middle, at the
     // carousel's scale, the plate just under the road.
-    ringCircuit(out, "res/newroad.c3b", {{435, 315}, -1, vec3(0.09f)}, basePlayer, {baseOpp}, -1, true, -1.6f);
-    ringCircuit(out, "res/road2.c3b", {{568, 320}, 0, vec3(0.1f)}, ring({380, 320}, 190), {ring({760, 330}, 190)}, -1, true,
-                -4.6f);
-    waterCircuit(out);
-    ringCircuit(out, "res/road4.c3b", {{543, 320}, 20, vec3(0.09f)}, ring({450, 320}, 240),
-                {oval({690, 315}, 140, 150)}, -1, true, -4.6f);
-    ringCircuit(out, "res/road5.c3b", {{528, 320}, 0, vec3(0.09f)}, ring({530, 320}, 225),
-                {ring({765, 315}, 160), ring({290, 323}, 160)}, -1, true, -4.6f);
+    const Circuit& base = circuitOf(1);
+    vec2 lo = base.player.ring.centre - base.player.ring.radiusX, hi = base.player.ring.centre + base.player.ring.radiusX;
+    for (const Ring& r : base.opponentRings) {
+        lo = glm::min(lo, r.centre - vec2(r.radiusX, r.radiusY));
+        hi = glm::max(hi, r.centre + vec2(r.radiusX, r.radiusY));
+    }
+    std::vector<Lane> baseOthers;
+    for (const Ring& r : base.opponentRings) baseOthers.push_back(laneOf(r));
+    ringCircuit(out, base.carousel.model, {(lo + hi) * 0.5f, kRoadSurface, vec3(0.09f)}, laneOf(base.player.ring),
+                baseOthers, kRoadSurface, true, kRoadSurface - 0.6f);
 
     ground(out);
     out.write("res/groundtexture.png",
@@ -406,7 +435,7 @@ void genCircuits(AssetOut& out) {
     out.write("res/deserttexture.png",
               encodePng(groundTexture(rgb(215, 165, 95), rgb(242, 205, 135), 3, 23, 0.03f, rgb(180, 120, 70))));
     out.write("res/watertexture.jpg", encodeJpeg(waterTexture(), 90));
-    out.write("res/shadow.png", encodePng(islandShadow()));
+    out.write(circuitOf(3).shadow.image, encodePng(islandShadow(circuitOf(3))));
 }
 
 }  // namespace gen

@@ -285,9 +285,9 @@ enum StageCell { StageTop = 0, StageRing, StageSide, StageLight, StageBase, Stag
 // rotation (0, 0, -90) inside the turntable, which spins about its own y axis:
 // model x runs along that axis and model y across it, so the disc is centred
 // on model (x, 1.588, 0) (270 / 170 = 1.588) and faces +x. Its top lies at
-// x = 1.304, where 221.7 units above the turntable's origin the cars' wheels
-// stand (car foot at (568, -413, 170) in the cars' carrier, which is tilted
-// like the stage's root).
+// x = 1.851, where 314.7 units above the turntable's origin the cars' wheels
+// stand (a car's origin, where its wheels touch, at (568, -320, 170) in the
+// cars' carrier, which is tilted like the stage's root).
 void stage(AssetOut& out) {
     Palette pal(4, 4, 32);
     pal.fill(StageTop, rgb(60, 60, 90));
@@ -299,7 +299,7 @@ void stage(AssetOut& out) {
     out.write("res/stage.png", encodePng(pal.image()));
 
     MeshBuilder mb;
-    const float top = 1.304f, yc = 270.0f / 170.0f;
+    const float top = 1.851f, yc = 270.0f / 170.0f;
     const int n = 24;
     auto P = [&](float x, float r, float a) { return vec3(x, yc + r * std::cos(a), r * std::sin(a)); };
     // Top face: a dark disc with a bright ring near its edge.

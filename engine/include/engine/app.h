@@ -49,6 +49,9 @@ struct RunOptions {
     bool realtime = false;  // pace a headless run to real time (to record its sound)
     // Adds the game's shared globals to a state dump.
     std::function<void(JsonWriter&)> writeGlobals;
+    // Sets a shared global from a script's "set NAME=VALUE" (only checks it
+    // when `apply` is false); false with a reason when it cannot.
+    std::function<bool(const std::string& name, const std::string& value, bool apply, std::string& error)> setGlobal;
 };
 
 // Runs the application until it ends; returns the process exit code.
