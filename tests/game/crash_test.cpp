@@ -21,7 +21,7 @@ struct Ending {
 // Where a run ends when nothing else happens: the contact's frame and the
 // game-over frame, from a first run with the same arguments and script.
 Ending endingOf(const std::vector<std::string>& args, const std::string& script = "", long long length = 3000) {
-    RaceRun probe = race(args, length, {}, script);
+    RaceRun probe = race(kBase, args, length, {}, script);
     Ending e;
     auto crashes = probe.effects("res/accident.wav");
     auto overs = probe.gameOvers();
@@ -50,7 +50,7 @@ json nodePosition(const RaceRun& r, long long f, const char* node) { return r.la
 TEST(Crash, FromTheContactToTheResultPanel) {
     Ending e = endingOf({});
     ASSERT_GT(e.crash, 0);
-    RaceRun r = race({}, e.over + 300, frames(e.crash - 1, e.over + 10), "");
+    RaceRun r = race(kBase, {}, e.over + 300, frames(e.crash - 1, e.over + 10), "");
     // The crash is heard twice at the contact: the contact handler and the shake.
     EXPECT_EQ(r.effects("res/accident.wav"), (std::vector<long long>{e.crash, e.crash}));
     // The shake lasts about 0.91 s, then the game-over step runs.
@@ -101,7 +101,7 @@ TEST(Crash, FromTheContactToTheResultPanel) {
 TEST(Crash, TheShakeFollowsTheSeed) {
     auto offsetAt = [](const std::string& seed) {
         Ending e = endingOf({"--seed", seed});
-        RaceRun r = race({"--seed", seed}, e.crash + 2, {e.crash + 1});
+        RaceRun r = race(kBase, {"--seed", seed}, e.crash + 2, {e.crash + 1});
         auto cam = nodePosition(r, e.crash + 1, "camera");
         return std::make_pair(cam[0].get<float>(), cam[1].get<float>());
     };
@@ -114,10 +114,10 @@ TEST(Crash, ALowerScoreStillWritesAndSubmitsTheBestOne) {
     // The first race of a fresh install ends at 2; the next, arranged to meet
     // opponent 1 soon after lap 1, ends at 1.
     std::string dir = testing_game::freshDir("best-score");
-    RaceRun first = race({}, 700, {}, "", dir);
+    RaceRun first = race(kBase, {}, 700, {}, "", dir);
     ASSERT_EQ(first.gameOvers().size(), 1u);
     Ending e = endingOf({"--set", "b=310"});
-    RaceRun second = race({"--set", "b=310"}, e.over + 1, {e.over}, "", dir);
+    RaceRun second = race(kBase, {"--set", "b=310"}, e.over + 1, {e.over}, "", dir);
     ASSERT_EQ(second.gameOvers(), std::vector<long long>{e.over});
     EXPECT_EQ(storyOf(second, e.over), (std::vector<std::string>{"store:HIGHSCORE=2", "flush",
                                                                  "service:submitScore", "store:Distance=3", "flush"}));
@@ -134,7 +134,7 @@ TEST(Crash, InterstitialOnEveryThirdGameOver) {
         SCOPED_TRACE("game overs before: " + std::to_string(before));
         std::vector<std::string> args = {"--set", "totalRounds=" + std::to_string(before)};
         Ending e = endingOf(args);
-        RaceRun r = race(args, e.over + 1, {e.over});
+        RaceRun r = race(kBase, args, e.over + 1, {e.over});
         std::vector<std::string> story = storyOf(r, e.over);
         std::vector<std::string> head(story.begin(), story.begin() + std::min<size_t>(story.size(), 5));
         if ((before + 1) % 3 == 0) {
@@ -151,7 +151,7 @@ TEST(Crash, SixRacesInOneRunAskForTheInterstitialAtTheThirdAndSixth) {
     // just a tap on the throttle half. Races last 400 to 1700 frames.
     std::string script;
     for (long long f = 600; f < 12000; f += 90) script += tap(f, kPlayButton);
-    RaceRun r = race({}, 12000, {}, script);
+    RaceRun r = race(kBase, {}, 12000, {}, script);
     std::vector<long long> overs = r.gameOvers();
     ASSERT_GE(overs.size(), 6u);
     std::vector<long long> expected;
@@ -181,7 +181,7 @@ TEST(Crash, PausingDuringTheShakeHoldsIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RaceRun r = race({}, e.over + 200, {pauseAt - 1, pauseAt, pauseAt + 50, resumeAt + 5, e.over + c.delay},
+        RaceRun r = race(kBase, {}, e.over + 200, {pauseAt - 1, pauseAt, pauseAt + 50, resumeAt + 5, e.over + c.delay},
                          line(pauseAt, "key back") + c.resume);
         EXPECT_EQ(r.when("pause"), std::vector<long long>{pauseAt});
         EXPECT_EQ(r.when("log", "line", "yoooooooooooooo").size(), size_t(c.backLines));
@@ -228,13 +228,13 @@ TEST(Crash, ResultPanelButtonsAndBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RaceRun r = race({}, at + 5, {}, c.script);
+        RaceRun r = race(kBase, {}, at + 5, {}, c.script);
         EXPECT_EQ(responses(r, e.over + 1, at + 5), c.responses);
     }
 }
 
 TEST(Crash, PausePanelHomeResumesBeforeLeaving) {
-    RaceRun r = race({}, 80, {79}, line(20, "key back") + tap(40, kPauseHomeButton));
+    RaceRun r = race(kBase, {}, 80, {79}, line(20, "key back") + tap(40, kPauseHomeButton));
     EXPECT_EQ(responses(r, 20, 79), (std::vector<std::string>{"log:yoooooooooooooo", "pause", "resume",
                                                               "effect:res/little.wav", "scene:CarMenu"}));
     // The garage runs: the platform is not left paused.
@@ -257,7 +257,7 @@ TEST(Crash, TheNextRaceStartsWhereTheCarsStoodWithItsOwnState) {
         Ending e = endingOf({}, c.held);
         ASSERT_GT(e.over, 0);
         const long long press = e.over + 10, again = press + 1;
-        RaceRun r = race({}, again + 2, {press, again}, c.held + tap(press, kPlayButton));
+        RaceRun r = race(kBase, {}, again + 2, {press, again}, c.held + tap(press, kPlayButton));
         ASSERT_EQ(r.when("scene_replaced", "scene", "Level1"), std::vector<long long>{again});
         const json& before = r.globals(press);
         const json& after = r.globals(again);

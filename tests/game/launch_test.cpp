@@ -1,5 +1,5 @@
-// The launch into the base race: the command line, the set-up's values, and
-// headless screenshots at several window sizes that show the whole playfield.
+// The launch into the base race: the command line and the set-up's values.
+// What the race looks like is in race_pictures_test.cpp.
 #include "race/RaceLayer.h"
 #include "race/car_table.h"
 #include "run_game.h"
@@ -127,68 +127,4 @@ TEST(Launch, SetUpValuesInTheStateDump) {
         if (ev["frame"] == 0 && ev["event"] == "store_write" && (ev["key"] == "HIGHSCORE" || ev["key"] == "Distance"))
             ++loads;
     EXPECT_EQ(loads, 2);
-}
-
-namespace {
-
-// Where the race camera puts a layout point, in window pixels (origin top left).
-bool project(const json& vp, double x, double y, double z, int w, int h, double& px, double& py) {
-    double m[16];
-    for (int i = 0; i < 16; ++i) m[i] = vp[i].get<double>();
-    double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
-    double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
-    double cw = m[3] * x + m[7] * y + m[11] * z + m[15];
-    if (cw <= 0) return false;
-    px = (cx / cw * 0.5 + 0.5) * w;
-    py = (1 - (cy / cw * 0.5 + 0.5)) * h;
-    return true;
-}
-
-bool grass(testing_game::Pixel p) { return p.g > p.r + 25 && p.g > p.b + 25; }
-
-}  // namespace
-
-TEST(Launch, ScreenshotsFrameTheWholePlayfield) {
-    struct Size {
-        int w, h;
-    };
-    for (Size size : {Size{1136, 640}, Size{800, 480}, Size{2560, 1080}, Size{1024, 768}}) {
-        std::string dim = std::to_string(size.w) + "x" + std::to_string(size.h);
-        auto r = runGame({"--headless", "--start", "race1", "--size", dim, "--frames", "3"}, "2 shot @/race.png\n2 state @/race.json\n");
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-        auto png = testing_game::readPng(r.path("race.png"));
-        ASSERT_EQ(png.width, size.w) << dim;
-        ASSERT_EQ(png.height, size.h) << dim;
-        json s = r.state("race.json");
-        const json& vp = s["layer"]["cameraViewProjection"];
-        ASSERT_EQ(vp.size(), 16u);
-        // Points of both rings are on the picture and on road, not grass.
-        struct Ring {
-            double cx, cy;
-        };
-        for (Ring ring : {Ring{310, 320}, Ring{560, 310}}) {
-            for (int deg = 0; deg < 360; deg += 15) {
-                double t = deg * M_PI / 180, px, py;
-                double x = ring.cx + 190 * std::sin(t), y = ring.cy + 190 * std::cos(t);
-                ASSERT_TRUE(project(vp, x, y, -1, size.w, size.h, px, py));
-                EXPECT_TRUE(px >= 0 && px < size.w && py >= 0 && py < size.h) << dim << " ring point " << deg;
-                if (std::hypot(x - 568, y - 120) < 50) continue;  // under the crown of the tree at (568, 120)
-                EXPECT_FALSE(grass(png.at(int(px), int(py)))) << dim << " ring point " << deg << " is grass";
-            }
-        }
-        // The coin (gold, in the air at height 30) and the finish line are in view.
-        double px, py;
-        ASSERT_TRUE(project(vp, 248, 515, 30, size.w, size.h, px, py));
-        EXPECT_TRUE(px >= 0 && px < size.w && py >= 0 && py < size.h) << dim;
-        auto coinPixel = png.at(int(px), int(py));
-        EXPECT_TRUE(coinPixel.r > 150 && coinPixel.g > 100 && coinPixel.b < 110)
-            << dim << " coin pixel " << coinPixel.r << "," << coinPixel.g << "," << coinPixel.b;
-        ASSERT_TRUE(project(vp, 248, 520, 0, size.w, size.h, px, py));
-        EXPECT_TRUE(px >= 0 && px < size.w && py >= 0 && py < size.h) << dim;
-        // The pedal hints (their outer edges) and the coin count with its icon.
-        for (auto [x, y] : {std::pair{-65.0, 100.0}, {-65.0, 38.0}, {970.0, 120.0}, {866.0, 580.0}, {806.0, 580.0}}) {
-            ASSERT_TRUE(project(vp, x, y, 0, size.w, size.h, px, py));
-            EXPECT_TRUE(px >= 0 && px < size.w && py >= 0 && py < size.h) << dim << " (" << x << ", " << y << ")";
-        }
-    }
 }

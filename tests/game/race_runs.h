@@ -1,4 +1,4 @@
-// What the race tests share: runs of the base race with state dumps at chosen
+// What the race tests share: runs of a circuit's race with state dumps at chosen
 // frames, what the trace says about sounds, services and log lines, where the
 // screen halves and the panels' buttons are in window points, and a race built
 // inside the test process for what only the layer's members show.
@@ -39,23 +39,39 @@ inline std::vector<std::string> opponentsStandStill() {
     return {"--set", "b=" + kStill, "--set", "c=" + kStill, "--set", "d=" + kStill, "--set", "e=" + kStill};
 }
 
-// The result panel's buttons after a game over, in the panel's button group.
-// The race layer stands at x 300, the panel at (-130, 10) in it and the group
-// at (75, 0) in the panel; the layer's scale is 1 in the default window.
 struct Point {
     float x, y;
 };
-inline Point resultButton(float groupX, float groupY) { return {300 - 130 + 75 + groupX, 640 - (10 + groupY)}; }
-// The pause panel's buttons while the race layer stands at x 100 and the
-// panel at (0, 10).
-inline Point pauseButton(float groupX, float groupY) { return {100 + 0 + 75 + groupX, 640 - (10 + groupY)}; }
-inline const Point kPlayButton = resultButton(400, 70);
-inline const Point kHomeButton = resultButton(120, 70);
-inline const Point kLeaderButton = resultButton(250, 70);
-inline const Point kShareButton = resultButton(550, 70);
-inline const Point kRateButton = resultButton(680, 70);
-inline const Point kResumeButton = pauseButton(540, 60);
-inline const Point kPauseHomeButton = pauseButton(410, 60);
+
+// A circuit as the race tests drive it, in the default 1136 x 640 window (the
+// tests' own numbers): its screen, and where its panels' buttons are.
+struct Track {
+    int number;             // 1..5
+    std::string start;      // the --start screen
+    std::string raceClass;  // the screen class in state dumps and traces
+    float layerX;           // the race layer's x while racing
+    float gameOverLayerX;   // and after the game over
+    Point resultPanel;      // where the result panel comes in
+    Point resultGroup;      // its button group, in the panel
+    std::shared_ptr<eng::Scene> (*scene)();  // a new race, for races in the test process
+};
+inline const Track kBase{1, "race1", "Level1", 100, 300, {-130, 10}, {75, 0}, &Level1::createScene};
+
+// The result panel's buttons after a game over (the layer's scale is 1 in the
+// default window), and the pause panel's while the panel stands at (0, 10)
+// with its group at (75, 0).
+inline Point resultButton(const Track& t, float groupX, float groupY) {
+    return {t.gameOverLayerX + t.resultPanel.x + t.resultGroup.x + groupX,
+            640 - (t.resultPanel.y + t.resultGroup.y + groupY)};
+}
+inline Point pauseButton(const Track& t, float groupX, float groupY) { return {t.layerX + 0 + 75 + groupX, 640 - (10 + groupY)}; }
+inline const Point kPlayButton = resultButton(kBase, 400, 70);
+inline const Point kHomeButton = resultButton(kBase, 120, 70);
+inline const Point kLeaderButton = resultButton(kBase, 250, 70);
+inline const Point kShareButton = resultButton(kBase, 550, 70);
+inline const Point kRateButton = resultButton(kBase, 680, 70);
+inline const Point kResumeButton = pauseButton(kBase, 540, 60);
+inline const Point kPauseHomeButton = pauseButton(kBase, 410, 60);
 
 // A tap: down at `frame`, up on the next.
 inline std::string tap(long long frame, Point p) {
@@ -122,14 +138,14 @@ struct RaceRun {
     }
 };
 
-// Runs the base race (the game opens on the splash otherwise) without drawing,
-// with `args`, the script lines
-// and a state dump at each frame of `dumps`; stops after `length` frames.
-inline RaceRun race(std::vector<std::string> args, long long length, const std::vector<long long>& dumps,
-                    const std::string& script = "", const std::string& dir = "") {
+// Runs a race of `track` (the game opens on the splash otherwise) without
+// drawing, with `args`, the script lines and a state dump at each frame of
+// `dumps`; stops after `length` frames.
+inline RaceRun race(const Track& track, std::vector<std::string> args, long long length,
+                    const std::vector<long long>& dumps, const std::string& script = "", const std::string& dir = "") {
     std::string text = script;
     for (long long f : dumps) text += line(f, "state @/s" + std::to_string(f) + ".json");
-    args.insert(args.begin(), {"--no-render", "--start", "race1", "--frames", std::to_string(length)});
+    args.insert(args.begin(), {"--no-render", "--start", track.start, "--frames", std::to_string(length)});
     RaceRun r;
     r.run = testing_game::runGame(args, text, dir);
     EXPECT_EQ(r.run.exitCode, 0) << r.run.err;
@@ -147,11 +163,13 @@ inline Point onRing(double angle, Point centre, double radius) {
     return {float(centre.x + radius * std::sin(rad)), float(centre.y + radius * std::cos(rad))};
 }
 
-// A base race inside the test process, for what only the layer's members
-// show (trails, contacts of chosen bodies, sets of several touches). The
-// director steps it frame by frame; its trace goes to a file of its own.
+// A race inside the test process, for what only the layer's members show
+// (trails, contacts of chosen bodies, sets of several touches): the base race
+// unless a fixture says otherwise. The director steps it frame by frame; its
+// trace goes to a file of its own.
 class RaceInProcess : public ::testing::Test {
 protected:
+    virtual const Track& track() const { return kBase; }
     void SetUp() override { startRace(); }
     // A new race in a fresh data folder, with the globals a race does not
     // reset put back to their launch values.
@@ -167,8 +185,8 @@ protected:
         carSelected = 0;
         totalRounds = 0;
         musicValue = true;
-        director.runWithScene(Level1::createScene());
-        race = dynamic_cast<Level1*>(director.runningScene()->screenLayer());
+        director.runWithScene(track().scene());
+        race = dynamic_cast<RaceLayer*>(director.runningScene()->screenLayer());
         ASSERT_NE(race, nullptr);
     }
     void TearDown() override {
@@ -206,7 +224,7 @@ protected:
     std::string traceFile() const { return dir_ + "/trace.jsonl"; }
     size_t childCount() const { return race->children().size(); }
 
-    Level1* race = nullptr;
+    RaceLayer* race = nullptr;
 
 private:
     std::string dir_;

@@ -59,7 +59,7 @@ TEST(Laps, CountWhenTheAngleReaches360AndDropTheOvershoot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RaceRun r = race(c.args, c.length, frames(1, c.length), c.script);
+        RaceRun r = race(kBase, c.args, c.length, frames(1, c.length), c.script);
         EXPECT_EQ(lapFrames(r), c.laps);
         for (long long lap : lapFrames(r)) {
             // The lap sets the angle to 0, not to the overshoot, then the car moves on.
@@ -75,7 +75,7 @@ TEST(Laps, CountWhenTheAngleReaches360AndDropTheOvershoot) {
 TEST(Laps, OvershootOf359Point5IsDropped) {
     // 359.5 + 1.32 leaves 360.82; the next frame counts the lap and carries
     // the car on from 0 by that frame's speed alone.
-    RaceRun r = race({"--set", "a=359.5"}, 3, {1, 2});
+    RaceRun r = race(kBase, {"--set", "a=359.5"}, 3, {1, 2});
     EXPECT_FLOAT_EQ(angleAt(r, 1), 359.5f + 1.32f);
     EXPECT_EQ(r.globals(1)["score"], 0);
     EXPECT_EQ(r.globals(2)["score"], 1);
@@ -86,9 +86,9 @@ TEST(Laps, FirstLapShowsOnTheHudAndBringsOpponentOneOntoItsRing) {
     // A bank of 2 coins from an earlier race, so the coin label is total + 1,
     // not the lap count.
     std::string dir = testing_game::freshDir("first-lap");
-    RaceRun earlier = race({}, 700, {}, "", dir);
+    RaceRun earlier = race(kBase, {}, 700, {}, "", dir);
     ASSERT_EQ(earlier.gameOvers().size(), 1u);
-    RaceRun r = race({}, 280, {275, 276}, "", dir);
+    RaceRun r = race(kBase, {}, 280, {275, 276}, "", dir);
     EXPECT_EQ(r.layer(275)["lapCounter"], "00");
     EXPECT_EQ(r.layer(276)["lapCounter"], "01");
     EXPECT_EQ(r.layer(275)["coinCount"], "2");
@@ -108,7 +108,7 @@ TEST(Laps, FirstLapShowsOnTheHudAndBringsOpponentOneOntoItsRing) {
 }
 
 TEST(Laps, CarStandsOnItsRingFacingAlongIt) {
-    RaceRun r = race({}, 200, {1, 57, 133, 199});
+    RaceRun r = race(kBase, {}, 200, {1, 57, 133, 199});
     for (long long f : {1, 57, 133, 199}) {
         SCOPED_TRACE(f);
         float a = angleAt(r, f);
@@ -134,7 +134,7 @@ TEST(Coin, ChimesOncePerLapHoweverLongTheCarStaysNearIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RaceRun r = race(opponentsStandStill(), 860, frames(1, 860), c.script);
+        RaceRun r = race(kBase, opponentsStandStill(), 860, frames(1, 860), c.script);
         std::vector<long long> laps = lapFrames(r);
         ASSERT_GE(laps.size(), 2u);
         std::vector<long long> chimes = r.effects("res/Collect.wav");
@@ -158,7 +158,7 @@ TEST(Coin, ChimesOncePerLapHoweverLongTheCarStaysNearIt) {
 }
 
 TEST(Coin, SpinsSixDegreesAFrameAtRestAndEighteenInTheAir) {
-    RaceRun r = race({}, 270, {100, 101, 260, 261});
+    RaceRun r = race(kBase, {}, 270, {100, 101, 260, 261});
     auto spin = [&](long long f) { return r.layer(f)["nodes"]["coin"]["rotation"][0].get<float>(); };
     EXPECT_EQ(r.layer(100)["nodes"]["coin"]["position"][2], 30);
     EXPECT_NEAR(std::fmod(spin(101) - spin(100) + 360, 360.0f), 6, 1e-3);
@@ -171,7 +171,7 @@ TEST(Opponents, JoinAtScores1_6_11_23AndStay) {
     // still off the player's ring, so nothing ends the race.
     std::vector<std::string> args = opponentsStandStill();
     args.insert(args.end(), {"--set", "carSelected=4"});
-    RaceRun r = race(args, 2200, frames(5, 2200, 5), line(1, "down " + kRight));
+    RaceRun r = race(kBase, args, 2200, frames(5, 2200, 5), line(1, "down " + kRight));
     const int joins[4] = {1, 6, 11, 23};
     const Point parking[4] = {{-700, -8778}, {-20020, -921}, {-20020, -9210}, {-20020, -9210}};
     int topScore = 0;
@@ -214,7 +214,7 @@ TEST(Pedals, ThrottleAndBrakeRampToTheCarsLimitsAndDriftBack) {
     const long long release = 60, end = 160;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RaceRun r = race({"--set", "carSelected=" + std::to_string(c.car)}, end, frames(1, end),
+        RaceRun r = race(kBase, {"--set", "carSelected=" + std::to_string(c.car)}, end, frames(1, end),
                          line(1, "down " + c.half) + line(release, "up " + c.half));
         float prev = 1.3f;
         bool atLimit = false;
@@ -284,7 +284,7 @@ TEST(Pedals, ScreenHalvesSetTheFlagsAndPlayTheirSounds) {
         SCOPED_TRACE(c.what);
         std::vector<long long> at;
         for (auto& ch : c.checks) at.push_back(ch.frame);
-        RaceRun r = race({}, 100, at, c.script);
+        RaceRun r = race(kBase, {}, 100, at, c.script);
         std::vector<std::pair<long long, std::string>> sounds;
         for (auto& e : r.events)
             if (e["event"] == "effect_played" && e["file"] != "res/Collect.wav")
@@ -296,12 +296,12 @@ TEST(Pedals, ScreenHalvesSetTheFlagsAndPlayTheirSounds) {
         }
     }
     // The brake held past the lift on the right still brakes to the limit.
-    RaceRun held = race({}, 80, {79}, line(10, "down " + kLeft) + line(20, "up " + kRight));
+    RaceRun held = race(kBase, {}, 80, {79}, line(10, "down " + kLeft) + line(20, "up " + kRight));
     EXPECT_FLOAT_EQ(speedAt(held, 79), 0.8f);
 }
 
 TEST(Pedals, NothingReactsAfterTheGameOver) {
-    RaceRun probe = race({}, 800, {});
+    RaceRun probe = race(kBase, {}, 800, {});
     ASSERT_EQ(probe.gameOvers().size(), 1u);
     long long crash = probe.effects("res/accident.wav").front(), over = probe.gameOvers().front();
     // A finger goes down on the brake during the shake (that still counts);
@@ -309,7 +309,7 @@ TEST(Pedals, NothingReactsAfterTheGameOver) {
     std::string script = line(crash + 5, "down " + kLeft + " 1") + line(over + 5, "up " + kLeft + " 1") +
                          line(over + 10, "down " + kRight + " 2") + line(over + 20, "up " + kRight + " 2") +
                          tap(over + 30, {284, 320});
-    RaceRun r = race({}, over + 60, {crash + 6, over + 59}, script);
+    RaceRun r = race(kBase, {}, over + 60, {crash + 6, over + 59}, script);
     EXPECT_EQ(r.effects("res/brakesShort.mp3"), std::vector<long long>{crash + 5});
     EXPECT_TRUE(r.effects("res/accSoundNew.mp3").empty());
     EXPECT_EQ(r.globals(crash + 6)["slow"], 1);
@@ -321,7 +321,7 @@ TEST(Pedals, NothingReactsAfterTheGameOver) {
 TEST(Pedals, WhilePausedTouchesStillSetTheFlagsButTheRaceWaits) {
     std::string script = line(50, "key back") + line(60, "down " + kLeft) + line(70, "up " + kLeft) +
                          line(75, "down " + kRight) + line(100, "key back");
-    RaceRun r = race({}, 110, {55, 60, 70, 75, 99, 101}, script);
+    RaceRun r = race(kBase, {}, 110, {55, 60, 70, 75, 99, 101}, script);
     EXPECT_EQ(r.at(60)["paused"], true);
     EXPECT_EQ(r.globals(60)["slow"], 1);
     EXPECT_EQ(r.globals(70)["slow"], 0);
@@ -339,7 +339,7 @@ TEST(Pedals, WhilePausedTouchesStillSetTheFlagsButTheRaceWaits) {
 
 TEST(Pedals, BackgroundFreezesTheRaceAndForegroundResumesIt) {
     std::string script = line(50, "background") + line(100, "foreground");
-    RaceRun r = race({}, 110, {50, 51, 99, 100}, script);
+    RaceRun r = race(kBase, {}, 110, {50, 51, 99, 100}, script);
     EXPECT_FALSE(r.when("animation_stopped").empty());
     EXPECT_FALSE(r.when("animation_started").empty());
     // The frame that goes to the background does not step.

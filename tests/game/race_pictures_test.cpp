@@ -1,0 +1,200 @@
+// What a player sees of each circuit's race, from headless screenshots: the
+// whole playfield framed at several window sizes, and every car drawn on its
+// road. One row per circuit, with the tests' own numbers.
+#include "race_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using namespace race_runs;
+
+namespace {
+
+struct RingPath {
+    double cx, cy, rx, ry;
+};
+struct Spot {
+    double x, y, radius;
+};
+struct Place {
+    double x, y, z;
+};
+// A car by the node the state dump names and the hue of its body colour
+// (degrees); its scale sets how big it is drawn.
+struct Car {
+    const char* node;
+    double hue;
+    double scale;
+};
+
+struct CircuitPictures {
+    const char* name;
+    Track track;
+    // Framing: every point of these rings on road (except under the spots,
+    // tree crowns or rocks), the coins (gold, at rest), the finish lines and
+    // the outer edges of the pedal hints and of the coin count in view.
+    std::vector<RingPath> rings;
+    std::vector<Spot> hidden;
+    std::vector<Place> coins;
+    std::vector<Place> inView;
+    // Cars: a run with every opponent brought on at frame 1, placed by the
+    // arguments so that no two cars meet, shot at two frames far enough apart
+    // for each car to have left the place it had.
+    std::vector<std::string> carArgs;
+    long long frames[2];
+    std::vector<Car> cars;
+};
+
+void PrintTo(const CircuitPictures& c, std::ostream* os) { *os << c.name; }
+
+const CircuitPictures kRows[] = {
+    {"base",
+     kBase,
+     {{310, 320, 190, 190}, {560, 310, 190, 190}},
+     {{568, 120, 50}},
+     {{248, 515, 30}},
+     {{248, 520, 0}, {-65, 100, 0}, {-65, 38, 0}, {970, 120, 0}, {866, 580, 0}, {806, 580, 0}},
+     {"--set", "a=200", "--set", "b=30", "--set", "c=90", "--set", "d=120", "--set", "e=270"},
+     {2, 32},
+     {{"playerCar", 48, 20}, {"opponent1", 213, 18}, {"opponent2", 120, 16}, {"opponent3", 48, 22},
+      {"opponent4", 0, 18}}},
+};
+
+// Where the race camera puts a layout point, in window pixels (origin top left).
+bool project(const json& vp, double x, double y, double z, int w, int h, double& px, double& py) {
+    double m[16];
+    for (int i = 0; i < 16; ++i) m[i] = vp[i].get<double>();
+    double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
+    double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
+    double cw = m[3] * x + m[7] * y + m[11] * z + m[15];
+    if (cw <= 0) return false;
+    px = (cx / cw * 0.5 + 0.5) * w;
+    py = (1 - (cy / cw * 0.5 + 0.5)) * h;
+    return true;
+}
+
+bool grass(testing_game::Pixel p) { return p.g > p.r + 25 && p.g > p.b + 25; }
+
+// A strong colour within 14 degrees of `hue`.
+bool ofHue(testing_game::Pixel p, double hue) {
+    int hi = std::max({p.r, p.g, p.b}), lo = std::min({p.r, p.g, p.b});
+    if (hi < 77 || hi - lo < 0.45 * hi) return false;
+    double d = hi - lo, h;
+    if (hi == p.r) h = 60 * std::fmod((p.g - p.b) / d + 6, 6.0);
+    else if (hi == p.g) h = 60 * ((p.b - p.r) / d + 2);
+    else h = 60 * ((p.r - p.g) / d + 4);
+    double off = std::fabs(h - hue);
+    return std::min(off, 360 - off) < 14;
+}
+
+// Pixels of `hue` in the disc of radius r around (x, y).
+int countHue(const testing_game::Png& png, double x, double y, double r, double hue) {
+    int n = 0;
+    for (int py = int(y - r); py <= int(y + r); ++py)
+        for (int px = int(x - r); px <= int(x + r); ++px) {
+            if (px < 0 || py < 0 || px >= png.width || py >= png.height) continue;
+            if ((px - x) * (px - x) + (py - y) * (py - y) > r * r) continue;
+            n += ofHue(png.at(px, py), hue);
+        }
+    return n;
+}
+
+class RacePictures : public testing::TestWithParam<CircuitPictures> {};
+
+}  // namespace
+
+TEST_P(RacePictures, FrameTheWholePlayfieldAtEveryWindowSize) {
+    const CircuitPictures& c = GetParam();
+    struct Size {
+        int w, h;
+    };
+    for (Size size : {Size{1136, 640}, Size{800, 480}, Size{2560, 1080}, Size{1024, 768}}) {
+        std::string dim = std::to_string(size.w) + "x" + std::to_string(size.h);
+        SCOPED_TRACE(dim);
+        auto r = testing_game::runGame({"--headless", "--start", c.track.start, "--size", dim, "--frames", "3"},
+                                       "2 shot @/race.png\n2 state @/race.json\n");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        auto png = testing_game::readPng(r.path("race.png"));
+        ASSERT_EQ(png.width, size.w);
+        ASSERT_EQ(png.height, size.h);
+        json state = r.state("race.json");
+        const json& vp = state["layer"]["cameraViewProjection"];
+        ASSERT_EQ(vp.size(), 16u);
+        auto inPicture = [&](double px, double py) { return px >= 0 && px < size.w && py >= 0 && py < size.h; };
+        double px, py;
+        for (const RingPath& ring : c.rings) {
+            for (int deg = 0; deg < 360; deg += 15) {
+                double t = deg * M_PI / 180;
+                double x = ring.cx + ring.rx * std::sin(t), y = ring.cy + ring.ry * std::cos(t);
+                ASSERT_TRUE(project(vp, x, y, -1, size.w, size.h, px, py));
+                EXPECT_TRUE(inPicture(px, py)) << "ring point " << deg;
+                bool underSomething = false;
+                for (const Spot& s : c.hidden) underSomething |= std::hypot(x - s.x, y - s.y) < s.radius;
+                if (!underSomething) {
+                    EXPECT_FALSE(grass(png.at(int(px), int(py)))) << "ring point " << deg << " is grass";
+                }
+            }
+        }
+        for (const Place& coin : c.coins) {
+            ASSERT_TRUE(project(vp, coin.x, coin.y, coin.z, size.w, size.h, px, py));
+            ASSERT_TRUE(inPicture(px, py)) << "coin at " << coin.x << ", " << coin.y;
+            auto p = png.at(int(px), int(py));
+            EXPECT_TRUE(p.r > 150 && p.g > 100 && p.b < 110) << "coin pixel " << p.r << "," << p.g << "," << p.b;
+        }
+        for (const Place& at : c.inView) {
+            ASSERT_TRUE(project(vp, at.x, at.y, at.z, size.w, size.h, px, py));
+            EXPECT_TRUE(inPicture(px, py)) << "(" << at.x << ", " << at.y << ")";
+        }
+    }
+}
+
+// Each car is drawn where the race puts it, at two window sizes: around its
+// projected place the picture shows its body colour, far more of it than the
+// same place shows once the car has driven on (so the road's own marks and
+// kerbs do not count). A car under its road shows none.
+TEST_P(RacePictures, EveryCarIsDrawnOnItsRoad) {
+    const CircuitPictures& c = GetParam();
+    for (auto [w, h] : {std::pair{1136, 640}, std::pair{800, 480}}) {
+        std::string dim = std::to_string(w) + "x" + std::to_string(h);
+        SCOPED_TRACE(dim);
+        std::string script;
+        for (int k = 1; k <= 4; ++k) script += line(1, "set var" + std::to_string(k) + "=1");
+        for (int i = 0; i < 2; ++i) {
+            std::string n = std::to_string(i);
+            script += line(c.frames[i], "shot @/cars" + n + ".png") + line(c.frames[i], "state @/cars" + n + ".json");
+        }
+        std::vector<std::string> args = {"--headless", "--start", c.track.start, "--size", dim, "--frames",
+                                          std::to_string(c.frames[1] + 1)};
+        args.insert(args.end(), c.carArgs.begin(), c.carArgs.end());
+        auto r = testing_game::runGame(args, script);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        testing_game::Png shots[2] = {testing_game::readPng(r.path("cars0.png")),
+                                      testing_game::readPng(r.path("cars1.png"))};
+        json states[2] = {r.state("cars0.json"), r.state("cars1.json")};
+        ASSERT_TRUE(states[0]["globals"]["gameOverValue"] == false && states[1]["layer"]["runState"] == 0)
+            << "the cars must not meet in this run";
+        for (const Car& car : c.cars) {
+            for (int i = 0; i < 2; ++i) {
+                const json& layer = states[i]["layer"];
+                const json& node = layer["nodes"][car.node];
+                ASSERT_TRUE(node["visible"].get<bool>()) << car.node;
+                double x = node["position"][0], y = node["position"][1], z = node["position"][2];
+                // The middle of the body, and how far its ends reach on the picture.
+                double px, py, ex, ey;
+                ASSERT_TRUE(project(layer["cameraViewProjection"], x, y, z + 0.5 * car.scale, w, h, px, py));
+                ASSERT_TRUE(project(layer["cameraViewProjection"], x + 1.3 * car.scale, y, z + 0.5 * car.scale, w, h, ex, ey));
+                double radius = std::hypot(ex - px, ey - py);
+                int here = countHue(shots[i], px, py, radius, car.hue);
+                int gone = countHue(shots[1 - i], px, py, radius, car.hue);
+                int least = int(0.08 * M_PI * radius * radius);
+                EXPECT_GE(here - gone, least) << car.node << " at frame " << c.frames[i] << ": " << here
+                                              << " pixels of its colour, " << gone << " once it has gone";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Circuits, RacePictures, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<CircuitPictures>& info) { return std::string(info.param.name); });
