@@ -3,6 +3,7 @@
 // game's light, z-buffer, textures), and writes one PNG per view. It needs no
 // window and no GPU, so the models can be looked at before any screen exists.
 #include "engine/c3b.h"
+#include "../circuit_models.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -222,14 +223,8 @@ struct Item {
     vec3 tint{1};
 };
 
-mat4 onRing(vec2 c, float r, float thetaDeg, float height, float scale) {
-    double t = glm::radians(double(thetaDeg));
-    vec3 p(float(c.x + r * std::sin(t)), float(c.y + r * std::cos(t)), height);
-    return node(p, vec3(90, 0, thetaDeg - 90), vec3(scale));
-}
-
 void drawShadowSprite(Canvas& cv, vec3 pos, vec2 scale) {
-    const Tex& t = tex("res/shadow.png");
+    const Tex& t = tex(circuitOf(3).shadow.image);
     eng::MeshData q;
     float hw = float(t.w) * 0.5f, hh = float(t.h) * 0.5f;
     float corners[4][4] = {{-hw, -hh, 0, 1}, {hw, -hh, 1, 1}, {hw, hh, 1, 0}, {-hw, hh, 0, 0}};
@@ -238,83 +233,20 @@ void drawShadowSprite(Canvas& cv, vec3 pos, vec2 scale) {
     cv.drawMesh(q, t, node(pos, vec3(0), vec3(scale, 1)), vec3(1), true);
 }
 
+// A circuit as its race builds it (the water first, then its island's
+// shadow, then the rest depth-tested), under the fixed race camera.
 void renderRace(const std::string& out, int track) {
+    const Circuit& c = circuitOf(track);
     Canvas cv(1136, 640);
     cv.viewProj = raceCamera(cv.w, cv.h);
-    std::vector<Item> items;
-    auto add = [&](std::string m, std::string t, mat4 x) { items.push_back({std::move(m), std::move(t), x, vec3(1)}); };
-    const std::string ct = "res/cartexture.jpg";
-    if (track == 1) {
-        add("res/ground.c3b", "res/groundtexture.png", node({393, 320, -30}, {}, {1.4f, 1.6f, 1}));
-        add("res/road.c3b", "res/texture.png", node({568, 320, -30}, {}, {4, 4, 1}));
-        add("res/yellowcar.c3b", ct, onRing({310, 320}, 190, 40, 30, 20));
-        add("res/bluecar.c3b", ct, onRing({560, 310}, 190, 100, 30, 18));
-        add("res/truck2.c3b", ct, onRing({560, 310}, 190, 210, 30, 16));
-        add("res/yellowcar.c3b", ct, onRing({560, 310}, 190, 300, 30, 22));
-        add("res/sportscar1.c3b", ct, onRing({560, 310}, 190, 160, 30, 18));
-        add("res/coin.c3b", "res/cointexture.png", node({248, 515, 30}, {90, -60, 0}, vec3(200)));
-        add("res/finishline.c3b", "res/finish.jpg", node({248, 520, 0}, {90, 0, 90}, vec3(8)));
-        struct { vec3 r; float s; vec2 p; } trees[] = {{{90, 0, 0}, 20, {568, 320}}, {{70, 0, 0}, 15, {818, 380}},
-            {{90, 0, 0}, 12, {448, 570}}, {{90, 0, 0}, 18, {568, 120}}, {{90, 0, 0}, 18, {-22, 470}}};
-        for (auto& t : trees) add("res/newtree.c3b", "res/tree.png", node(vec3(t.p, 0), t.r, vec3(t.s)));
-    } else if (track == 2) {
-        add("res/ground.c3b", "res/snowtexture.jpg", node({568, 320, 0}, {}, vec3(1.5f)));
-        add("res/road2.c3b", "res/snow.png", node({568, 320, 0}, {}, vec3(0.1f)));
-        add("res/yellowcar.c3b", ct, onRing({380, 320}, 190, 60, 30, 20));
-        add("res/pinkcar.c3b", ct, onRing({760, 330}, 190, 200, 30, 20));
-        add("res/sportscar1.c3b", ct, onRing({760, 330}, 190, 20, 30, 20));
-        add("res/truck2.c3b", ct, onRing({760, 330}, 190, 290, 30, 17));
-        add("res/coin.c3b", "res/cointexture.png", node({358, 515, 30}, {90, -60, 0}, vec3(200)));
-        add("res/finishline.c3b", "res/finish.jpg", node({368, 505, 0}, {90, 0, 90}, vec3(8)));
-        struct { vec3 r; vec2 p; } trees[] = {{{90, 0, 0}, {875, 500}}, {{90, 0, 0}, {938, 470}}, {{90, 0, 0}, {178, 170}},
-            {{90, 10, 0}, {178, 500}}, {{90, 10, 0}, {208, 470}}, {{90, -10, 0}, {768, 320}},
-            {{90, -10, 0}, {797, 320}}, {{90, -10, 0}, {823, 300}}};
-        for (auto& t : trees) add("res/snowytree.c3b", "res/snowytree.png", node(vec3(t.p, 0), t.r, vec3(20)));
-    } else if (track == 3) {
-        cv.drawMesh(mesh("res/ground.c3b"), tex("res/watertexture.jpg"), node({568, 320, -20}, {}, vec3(1.7f)));
-        cv.clearDepth();
-        drawShadowSprite(cv, {568, 270, -10}, {1.05f, 1});
-        add("res/road3.c3b", "res/texture3.png", node({568, 320, 0}, {}, vec3(0.117f)));
-        add("res/sportscar2.c3b", ct, onRing({580, 320}, 235, 130, 0, 20));
-        add("res/bluecar.c3b", ct, node({150, 320, 0}, {90, 0, -90}, vec3(18)));
-        add("res/car1.c3b", ct, node({700, 320, 0}, {90, 0, 90}, vec3(18)));
-        add("res/pinkcar.c3b", ct, node({1000, 320, 0}, {90, 0, -90}, vec3(18)));
-        add("res/coin.c3b", "res/cointexture.png", node({568, 550, 30}, {90, -60, 0}, vec3(200)));
-        add("res/finishline.c3b", "res/finish.jpg", node({568, 530, 0}, {90, 0, 90}, vec3(8)));
-    } else if (track == 4) {
-        add("res/ground.c3b", "res/deserttexture.png", node({568, 320, 0}, {}, vec3(1.5f)));
-        add("res/road4.c3b", "res/desert.png", node({543, 320, 20}, {}, vec3(0.09f)));
-        add("res/sportscar2.c3b", ct, onRing({450, 320}, 240, 60, 30, 20));
-        for (float a : {30.0f, 150.0f, 250.0f}) {
-            double t = glm::radians(double(a));
-            vec3 p(float(690 + 140 * std::sin(t)), float(315 + 150 * std::cos(t)), 30);
-            add(a < 100 ? "res/car1.c3b" : "res/bluecar.c3b", ct, node(p, {90, 0, a - 90}, vec3(22)));
-        }
-        for (vec2 p : {vec2(418, 540), vec2(418, 100)}) {
-            add("res/coin.c3b", "res/cointexture.png", node(vec3(p, 30), {90, -60, 0}, vec3(200)));
-            add("res/finishline.c3b", "res/finish.jpg", node(vec3(p, 0), {90, 0, 90}, vec3(8)));
-        }
-        struct { const char* m; float s; vec2 p; } rocks[] = {{"res/rock1.c3b", 40, {895, 500}},
-            {"res/rock2.c3b", 40, {138, 520}}, {"res/rock2.c3b", 30, {748, 60}}, {"res/rock1.c3b", 30, {1018, 320}},
-            {"res/rock1.c3b", 30, {288, 60}}};
-        for (auto& r : rocks) add(r.m, "res/rocktexture.jpg", node(vec3(r.p, 0), {90, 0, 0}, vec3(r.s)));
-    } else if (track == 5) {
-        add("res/ground.c3b", "res/green.jpg", node({568, 320, 0}, {}, vec3(1.5f)));
-        add("res/road5.c3b", "res/texture5.png", node({528, 320, 0}, {}, vec3(0.09f)));
-        add("res/bluecar.c3b", ct, onRing({530, 320}, 225, 100, 30, 20));
-        add("res/sportscar1.c3b", ct, onRing({765, 315}, 160, 200, 30, 22));
-        add("res/car1.c3b", ct, onRing({290, 323}, 160, 30, 30, 22));
-        add("res/coin.c3b", "res/cointexture.png", node({528, 535, 30}, {90, -60, 0}, vec3(200)));
-        add("res/coin.c3b", "res/cointexture.png", node({528, 100, 30}, {90, -60, 0}, vec3(200)));
-        add("res/finishline.c3b", "res/finish.jpg", node({538, 520, 0}, {90, 0, 90}, vec3(8)));
-        add("res/finishline.c3b", "res/finish.jpg", node({538, 100, 0}, {90, 0, 90}, vec3(8)));
-        struct { vec2 p; vec3 r; } trees[] = {{{100, 495}, {90, 25, 37}}, {{100, 395}, {90, 25, 37}}, {{900, 490}, {90, 0, 0}},
-            {{1000, 390}, {90, 0, 40}}, {{800, 550}, {90, 0, 0}}, {{200, 550}, {90, 0, 0}}, {{150, 295}, {90, 25, 37}},
-            {{250, 100}, {90, 0, -20}}, {{400, 50}, {90, 0, -20}}, {{600, 50}, {90, 0, -20}}, {{700, 100}, {90, 0, -20}},
-            {{700, 600}, {90, 0, -20}}, {{600, 600}, {90, 0, -20}}, {{450, 600}, {90, 0, -20}}, {{518, 350}, {90, 0, -20}}};
-        for (auto& t : trees) add("res/newtree.c3b", "res/tree.png", node(vec3(t.p, 0), t.r, vec3(30)));
-    }
-    for (auto& it : items) cv.drawMesh(mesh(it.model), tex(it.texture), it.m, it.tint);
+    auto transform = [](const tools::PlacedModel& p) { return node(p.position, p.rotation, p.scale); };
+    std::vector<tools::PlacedModel> models = tools::circuitModels(c);
+    for (const tools::PlacedModel& p : models)
+        if (p.globalZ < 0) cv.drawMesh(mesh(p.model), tex(p.texture), transform(p));
+    cv.clearDepth();
+    if (c.shadow.image) drawShadowSprite(cv, {c.shadow.position, c.shadow.height}, {c.shadow.scaleX, 1});
+    for (const tools::PlacedModel& p : models)
+        if (p.globalZ >= 0) cv.drawMesh(mesh(p.model), tex(p.texture), transform(p));
     cv.save(out);
 }
 

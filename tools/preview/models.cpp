@@ -3,6 +3,8 @@
 // circuits assembled as their races place them.
 #include "render.h"
 
+#include "../circuit_models.h"
+
 #include "engine/director.h"
 #include "engine/nodes.h"
 
@@ -33,7 +35,6 @@ constexpr float kGarageTilt = 25;        // the garage's car carriers and stage 
 constexpr float kCarouselTilt = -25;     // the track carousel's carriers
 constexpr float kGarageTurn = 35;        // "turned a little" about the car's own y axis
 constexpr float kCarouselTurn = 20;      // a circuit part way through its spin
-const Rect kRaceFraming{-110, -20, 1136 + 220, 640 + 40};
 
 enum class Kind { Vehicle, Prop, Stage };
 
@@ -74,104 +75,6 @@ struct Placed {
     Vec3 rotation;
     Vec3 scale;  // "scale 4 horizontally and vertically" leaves z at 1
 };
-
-// One circuit as its race builds it, in the race layer's layout space.
-struct Circuit {
-    const char* name;
-    const char* road;
-    const char* raceTexture;
-    const char* carouselModel;
-    const char* carouselTexture;
-    Vec2 layerOffset;
-    Vec3 camera;
-    Placed roadNode;
-    Placed ground;
-    std::vector<Placed> scenery;  // cars on their rings, coins, finish lines, trees, rocks
-};
-
-Placed onRing(const char* car, Vec2 centre, Vec2 radius, float angle, float height, float scale) {
-    double t = glm::radians(double(angle));
-    Vec3 p{float(centre.x + radius.x * std::sin(t)), float(centre.y + radius.y * std::cos(t)), height};
-    return {car, kCarTexture, p, {90, 0, angle - 90}, Vec3(scale)};
-}
-
-Placed prop(const char* m, const char* tex, Vec3 p, Vec3 r, float s) { return {m, tex, p, r, Vec3(s)}; }
-
-Placed coinAt(Vec3 p) { return prop("res/coin.c3b", "res/cointexture.png", p, {90, -60, 0}, 200); }
-Placed finishAt(Vec2 p) { return prop("res/finishline.c3b", "res/finish.jpg", {p.x, p.y, 0}, {90, 0, 90}, 8); }
-
-std::vector<Circuit> circuits() {
-    std::vector<Circuit> c;
-    {
-        Circuit t{"track 1", "res/road.c3b", "res/texture.png", "res/newroad.c3b", "res/texture.png", {100, 0},
-                  {668, 200, 370}, {"res/road.c3b", "res/texture.png", {568, 320, -30}, {}, {4, 4, 1}},
-                  {"res/ground.c3b", "res/groundtexture.png", {393, 320, -30}, {}, {1.4f, 1.6f, 1}}, {}};
-        t.scenery = {onRing("res/yellowcar.c3b", {310, 320}, {190, 190}, 60, 30, 20),
-                     onRing("res/bluecar.c3b", {560, 310}, {190, 190}, 140, 30, 18),
-                     onRing("res/truck2.c3b", {560, 310}, {190, 190}, 250, 30, 16),
-                     coinAt({248, 515, 0}), finishAt({248, 520})};
-        const struct { Vec3 r; float s; Vec2 p; } trees[] = {{{90, 0, 0}, 20, {568, 320}}, {{70, 0, 0}, 15, {818, 380}},
-            {{90, 0, 0}, 12, {448, 570}}, {{90, 0, 0}, 18, {568, 120}}, {{90, 0, 0}, 18, {-22, 470}}};
-        for (auto& tr : trees) t.scenery.push_back(prop("res/newtree.c3b", "res/tree.png", {tr.p, 0}, tr.r, tr.s));
-        c.push_back(t);
-    }
-    {
-        Circuit t{"track 2", "res/road2.c3b", "res/snow.png", "res/road2.c3b", "res/texture2.png", {0, 0},
-                  {568, 200, 500}, {"res/road2.c3b", "res/snow.png", {568, 320, 0}, {}, Vec3(0.1f)},
-                  {"res/ground.c3b", "res/snowtexture.jpg", {568, 320, 0}, {}, Vec3(1.5f)}, {}};
-        t.scenery = {onRing("res/yellowcar.c3b", {380, 320}, {190, 190}, 60, 30, 20),
-                     onRing("res/pinkcar.c3b", {760, 330}, {190, 190}, 200, 30, 20),
-                     onRing("res/truck2.c3b", {760, 330}, {190, 190}, 300, 30, 17),
-                     coinAt({358, 515, 0}), finishAt({368, 505})};
-        const struct { Vec3 r; Vec2 p; } trees[] = {{{90, 0, 0}, {875, 500}}, {{90, 0, 0}, {938, 470}},
-            {{90, 0, 0}, {178, 170}}, {{90, 10, 0}, {178, 500}}, {{90, 10, 0}, {208, 470}},
-            {{90, -10, 0}, {768, 320}}, {{90, -10, 0}, {797, 320}}, {{90, -10, 0}, {823, 300}}};
-        for (auto& tr : trees)
-            t.scenery.push_back(prop("res/snowytree.c3b", "res/snowytree.png", {tr.p, 0}, tr.r, 20));
-        c.push_back(t);
-    }
-    {
-        Circuit t{"track 3", "res/road3.c3b", "res/texture3.png", "res/road3.c3b", "res/texture3.png", {0, 0},
-                  {568, 200, 570}, {"res/road3.c3b", "res/texture3.png", {568, 320, 0}, {}, Vec3(0.117f)},
-                  {"res/ground.c3b", "res/watertexture.jpg", {568, 320, -20}, {}, Vec3(1.7f)}, {}};
-        t.scenery = {onRing("res/yellowcar.c3b", {580, 320}, {235, 235}, 130, 0, 20),
-                     prop("res/bluecar.c3b", kCarTexture, {150, 320, 0}, {90, 0, -90}, 20),
-                     prop("res/car1.c3b", kCarTexture, {1000, 320, 0}, {90, 0, 90}, 20),
-                     coinAt({568, 550, 0}), finishAt({568, 530})};
-        c.push_back(t);
-    }
-    {
-        Circuit t{"track 4", "res/road4.c3b", "res/desert.png", "res/road4.c3b", "res/texture4.png", {0, 0},
-                  {543, 200, 520}, {"res/road4.c3b", "res/desert.png", {543, 320, 20}, {}, Vec3(0.09f)},
-                  {"res/ground.c3b", "res/deserttexture.png", {568, 320, 0}, {}, Vec3(1.5f)}, {}};
-        t.scenery = {onRing("res/yellowcar.c3b", {450, 320}, {240, 240}, 60, 30, 20),
-                     onRing("res/bluecar.c3b", {690, 315}, {140, 150}, 120, 30, 20),
-                     onRing("res/car1.c3b", {690, 315}, {140, 150}, 250, 30, 20),
-                     coinAt({418, 540, 20}), coinAt({418, 100, 20}), finishAt({418, 540}), finishAt({418, 100})};
-        const struct { const char* m; float s; Vec2 p; } rocks[] = {{"res/rock1.c3b", 40, {895, 500}},
-            {"res/rock2.c3b", 40, {138, 520}}, {"res/rock2.c3b", 30, {748, 60}}, {"res/rock1.c3b", 30, {1018, 320}},
-            {"res/rock1.c3b", 30, {288, 60}}};
-        for (auto& r : rocks) t.scenery.push_back(prop(r.m, "res/rocktexture.jpg", {r.p, 0}, {90, 0, 0}, r.s));
-        c.push_back(t);
-    }
-    {
-        Circuit t{"track 5", "res/road5.c3b", "res/texture5.png", "res/road5.c3b", "res/texture5.png", {0, 0},
-                  {528, 200, 550}, {"res/road5.c3b", "res/texture5.png", {528, 320, 0}, {}, Vec3(0.09f)},
-                  {"res/ground.c3b", "res/green.jpg", {568, 320, 0}, {}, Vec3(1.5f)}, {}};
-        t.scenery = {onRing("res/yellowcar.c3b", {530, 320}, {225, 225}, 100, 30, 20),
-                     onRing("res/bluecar.c3b", {765, 315}, {160, 160}, 200, 30, 20),
-                     onRing("res/sportscar1.c3b", {290, 323}, {160, 160}, 30, 30, 20),
-                     coinAt({528, 535, 20}), coinAt({528, 100, 20}), finishAt({538, 520}), finishAt({538, 100})};
-        const struct { Vec2 p; Vec3 r; } trees[] = {{{100, 495}, {90, 25, 37}}, {{100, 395}, {90, 25, 37}},
-            {{900, 490}, {90, 0, 0}}, {{1000, 390}, {90, 0, 40}}, {{800, 550}, {90, 0, 0}}, {{200, 550}, {90, 0, 0}},
-            {{150, 295}, {90, 25, 37}}, {{250, 100}, {90, 0, -20}}, {{400, 50}, {90, 0, -20}},
-            {{600, 50}, {90, 0, -20}}, {{700, 100}, {90, 0, -20}}, {{700, 600}, {90, 0, -20}},
-            {{600, 600}, {90, 0, -20}}, {{450, 600}, {90, 0, -20}}, {{518, 350}, {90, 0, -20}}};
-        for (auto& tr : trees) t.scenery.push_back(prop("res/newtree.c3b", "res/tree.png", {tr.p, 0}, tr.r, 30));
-        c.push_back(t);
-    }
-    return c;
-}
 
 std::shared_ptr<Model> makeModel(const Placed& p) {
     auto m = p.texture ? Model::create(p.model, p.texture) : Model::create(p.model);
@@ -285,25 +188,30 @@ ImageRgba carouselView(const char* model, const char* texture) {
 
 enum Layers { kGround = 1, kRoad = 2, kProps = 4 };
 
+// A circuit as its race builds it, under its race camera and framing.
 ImageRgba raceView(const Circuit& c, int layers, const char* roadTexture = nullptr) {
     auto scene = Scene::create();
     auto layer = Layer::create();
-    layer->setPosition(c.layerOffset);
+    layer->setPosition(c.layerPosition);
     scene->addChild(layer);
-    if (layers & kGround) {
-        auto g = makeModel(c.ground);
-        // Water is drawn first of all on track 3; the same order does no harm elsewhere.
-        g->setGlobalZOrder(-10);
-        layer->addChild(g, 1);
+    for (const tools::PlacedModel& p : tools::circuitModels(c)) {
+        using K = tools::PlacedModel::Kind;
+        int want = p.kind == K::Ground ? kGround : p.kind == K::Road ? kRoad : kProps;
+        if (!(layers & want)) continue;
+        std::string texture = p.kind == K::Road && roadTexture ? roadTexture : p.texture;
+        auto m = makeModel({p.model.c_str(), texture.c_str(), p.position, p.rotation, p.scale});
+        if (p.globalZ != 0) m->setGlobalZOrder(p.globalZ);
+        layer->addChild(m, p.kind == K::Ground ? c.ground.z : p.kind == K::Road ? c.road.z : 5);
     }
-    if (layers & kRoad) {
-        Placed road = c.roadNode;
-        if (roadTexture) road.texture = roadTexture;
-        layer->addChild(makeModel(road), 4);
+    if ((layers & kGround) && c.shadow.image) {
+        auto shadow = eng::Sprite::create(c.shadow.image);
+        shadow->setScaleX(c.shadow.scaleX);
+        shadow->setPosition3D({c.shadow.position, c.shadow.height});
+        shadow->setGlobalZOrder(c.shadow.globalZ);
+        layer->addChild(shadow, c.shadow.z);
     }
-    if (layers & kProps)
-        for (const Placed& p : c.scenery) layer->addChild(makeModel(p), 5);
-    layer->addChild(raceCamera(c.camera, kRaceFraming));
+    Vec3 road{c.road.position, c.road.height};
+    layer->addChild(raceCamera(road + c.cameraOffset, c.framing));
     return renderFrame(scene, kMaxFrameWidth, kMaxFrameHeight);
 }
 
@@ -338,22 +246,24 @@ void makeModelSheets(Output& out) {
     out.write("models_scenery.png", scenery);
 
     ContactSheet sheet("Circuits under their race cameras | ground alone | road alone | track carousel", 340, 191, 5);
-    for (const Circuit& c : circuits()) {
-        shown.insert(c.road);
-        shown.insert(c.carouselModel);
+    for (int track = 1; track <= kCircuitCount; ++track) {
+        const Circuit& c = circuitOf(track);
+        const char* road = c.road.model;
+        const char* raceTexture = c.road.texture;
+        shown.insert(road);
+        shown.insert(c.carousel.model);
         shown.insert(c.ground.model);
-        std::string n = c.name;
+        std::string n = "track " + std::to_string(track);
         sheet.add(raceView(c, kGround | kRoad | kProps), n + " race");
         sheet.add(raceView(c, kGround), n + " ground + " + shortName(c.ground.texture));
-        sheet.add(raceView(c, kRoad), shortName(c.road) + " + " + shortName(c.raceTexture));
-        sheet.add(trimmed(carouselView(c.carouselModel, c.carouselTexture), 12, 1.6f),
-                  shortName(c.carouselModel) + " + " + shortName(c.carouselTexture) + " carousel");
-        if (std::string(c.carouselTexture) != c.raceTexture)
-            sheet.add(trimmed(carouselView(c.carouselModel, c.raceTexture), 12, 1.6f),
-                      shortName(c.carouselModel) + " + " + shortName(c.raceTexture) + " carousel");
-        else if (std::string(c.carouselModel) != c.road)
-            sheet.add(trimmed(carouselView(c.road, c.raceTexture), 12, 1.6f),
-                      shortName(c.road) + " as a carousel model");
+        sheet.add(raceView(c, kRoad), shortName(road) + " + " + shortName(raceTexture));
+        sheet.add(trimmed(carouselView(c.carousel.model, c.carousel.texture), 12, 1.6f),
+                  shortName(c.carousel.model) + " + " + shortName(c.carousel.texture) + " carousel");
+        if (std::string(c.carousel.texture) != raceTexture)
+            sheet.add(trimmed(carouselView(c.carousel.model, raceTexture), 12, 1.6f),
+                      shortName(c.carousel.model) + " + " + shortName(raceTexture) + " carousel");
+        else if (std::string(c.carousel.model) != road)
+            sheet.add(trimmed(carouselView(road, raceTexture), 12, 1.6f), shortName(road) + " as a carousel model");
         else
             sheet.add({}, "");
     }
