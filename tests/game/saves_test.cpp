@@ -54,7 +54,7 @@ TEST(Saves, ARaceLeftWithoutAGameOverBanksItsCoins) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> args = opponentsStandStill();
-        RaceRun r = race(args, c.length, {at - 1}, c.script + line(at + 29, "state @/end.json"));
+        RaceRun r = race(kBase, args, c.length, {at - 1}, c.script + line(at + 29, "state @/end.json"));
         EXPECT_EQ(r.globals(at - 1)["score"], 1);
         std::vector<std::string> banked = writesOf(r, "Distance", at);
         EXPECT_EQ(banked.empty() ? "nothing banked" : banked.front(), "store:Distance=1");
@@ -78,8 +78,8 @@ TEST(Saves, ARaceLeftWithoutAGameOverBanksItsCoins) {
 TEST(Saves, TheBackgroundChangesNothingInTheRace) {
     const long long away = kAfterOneLap, back = away + 90, later = 60;
     std::string held = line(200, "down " + kRight);  // the throttle stays held while away
-    RaceRun plain = race({}, away + later + 1, {away + later}, held);
-    RaceRun left = race({}, back + later + 1, {away, back + later},
+    RaceRun plain = race(kBase, {}, away + later + 1, {away + later}, held);
+    RaceRun left = race(kBase, {}, back + later + 1, {away, back + later},
                         held + line(away, "background") + line(back, "foreground"));
     json a = plain.at(away + later), b = left.at(back + later);
     ASSERT_FALSE(a.is_null());
@@ -94,10 +94,10 @@ TEST(Saves, TheBackgroundChangesNothingInTheRace) {
 // A game over saved the bank already: leaving after it writes nothing more
 // from the race, so the garage's load is the only "Distance" after it.
 TEST(Saves, AGameOverRaceIsNotBankedAgain) {
-    RaceRun probe = race({}, 3000, {});
+    RaceRun probe = race(kBase, {}, 3000, {});
     ASSERT_EQ(probe.gameOvers().size(), 1u);
     const long long over = probe.gameOvers().front();
-    RaceRun r = race({}, over + 40, {over}, tap(over + 10, kHomeButton));
+    RaceRun r = race(kBase, {}, over + 40, {over}, tap(over + 10, kHomeButton));
     const int bank = r.globals(over)["total"];
     EXPECT_EQ(writesOf(r, "Distance", over + 1), std::vector<std::string>{"store:Distance=" + std::to_string(bank)});
     EXPECT_EQ(storedKey(r.run.dir, "Distance"), bank);
