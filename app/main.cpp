@@ -41,6 +41,8 @@ const char* kUsage = R"(usage: laptap [options]
   --seed N              seed of the game's random numbers
   --stats               print frame timings, draw calls and peak memory at the end
   --realtime            pace a headless run to real time (to record its sound with SDL's disk driver)
+  --check-redraw        draw each frame drawn in part again in full and warn where they differ
+  --full-redraw         draw every frame in full (as on a screen that keeps no pixels between frames)
   --help, --version
 )";
 
@@ -124,6 +126,10 @@ extern "C" int laptap_main(int argc, char** argv) {
             options.stats = true;
         } else if (arg == "--realtime") {
             options.realtime = true;
+        } else if (arg == "--check-redraw") {
+            options.checkRedraw = true;
+        } else if (arg == "--full-redraw") {
+            options.fullRedraw = true;
         } else {
             std::fprintf(stderr, "laptap: unknown option %s (see --help)\n", arg.c_str());
             return 2;

@@ -9,12 +9,15 @@
 #include "engine/node.h"
 #include "script.h"
 
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <SDL.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -118,6 +121,15 @@ void writeState(const std::string& path, long long frame) {
     if (!writeFile(path, j.str() + "\n")) logWarning("STATE: %s: cannot write the file", path.c_str());
 }
 
+// A stain: one magenta pixel at a window point (origin top left).
+void stainPixel(Gfx& gfx, float x, float y) {
+    Director& d = Director::get();
+    Size pt = d.winSize(), px = d.winSizeInPixels();
+    int sx = int(x * px.width / std::max(pt.width, 1.0f));
+    int sy = int(px.height) - 1 - int(y * px.height / std::max(pt.height, 1.0f));
+    gfx.stain(sx, sy);
+}
+
 void writeShot(const std::string& path) {
     Gfx* gfx = Director::get().gfx();
     ImageRgba img;
@@ -133,6 +145,37 @@ void writeShot(const std::string& path) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     if (!f) logWarning("SHOT: %s: cannot write the file", path.c_str());
+}
+
+// How many frames ago the window's back buffer was drawn, where EGL can tell
+// (EGL_EXT_buffer_age); 0 when it cannot, and the frame is drawn in full.
+int windowBufferAge() {
+    EGLDisplay display = eglGetCurrentDisplay();
+    if (display == EGL_NO_DISPLAY) return 0;
+    static EGLDisplay checked = EGL_NO_DISPLAY;
+    static bool offered = false;
+    if (checked != display) {
+        checked = display;
+        const char* ext = eglQueryString(display, EGL_EXTENSIONS);
+        offered = ext && std::strstr(ext, "EGL_EXT_buffer_age");
+    }
+    EGLint age = 0;
+    if (!offered || !eglQuerySurface(display, eglGetCurrentSurface(EGL_DRAW), EGL_BUFFER_AGE_EXT, &age)) return 0;
+    return int(age);
+}
+
+// The process's own memory: pages no other process shares (kB), from
+// /proc/self/smaps_rollup; -1 where the kernel does not say.
+long privateMemoryKb() {
+    std::ifstream in("/proc/self/smaps_rollup");
+    long total = -1;
+    for (std::string line; std::getline(in, line);) {
+        long kb = 0;
+        if (std::sscanf(line.c_str(), "Private_Clean: %ld kB", &kb) == 1 ||
+            std::sscanf(line.c_str(), "Private_Dirty: %ld kB", &kb) == 1)
+            total = (total < 0 ? 0 : total) + kb;
+    }
+    return total;
 }
 
 }  // namespace
@@ -166,6 +209,9 @@ void GLView::create(const std::string& title) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, attrs.depth);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attrs.stencil);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // EGL on X11 as well (as on a phone): it tells the age of each back
+    // buffer, so a frame can redraw only what changed.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     // No high-DPI drawable: the screens scale their layout by pixels and the
     // default camera maps points, so the two must be the same on desktop.
     Uint32 flags = SDL_WINDOW_OPENGL | (o.headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
@@ -239,6 +285,7 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
         return 1;
     }
     if (!GLView::exists()) GLView::create("laptap");
+    director.setRedrawCheck(options.checkRedraw);
 
     TouchInput touches;
     size_t next = 0;
@@ -246,6 +293,7 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
     bool quit = false;
     bool firstFrameDrawn = false;
     double launchMs = 0;
+    long privateFirstMinuteKb = -1;
     std::vector<double> updateMs, drawMs;
     std::vector<int> drawCalls, triangles;
     const bool paced = (!options.headless && !options.noRender) || options.realtime;
@@ -289,7 +337,8 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
                     break;
                 }
                 case ScriptCommand::Kind::Shot:
-                case ScriptCommand::Kind::State: captures.push_back(&c); break;
+                case ScriptCommand::Kind::State:
+                case ScriptCommand::Kind::Stain: captures.push_back(&c); break;
                 }
             }
             if (director.isEnded()) break;
@@ -304,7 +353,9 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
         if (director.isEnded()) break;
         if (stepped) {
             auto t1 = Clock::now();
-            director.render();
+            // Offscreen, nothing is ever swapped: the surface keeps the last frame.
+            int bufferAge = options.fullRedraw ? 0 : options.headless ? 1 : windowBufferAge();
+            director.render(bufferAge);
             // Offscreen nothing waits for a swap: without a wait the driver would
             // queue frame after frame. Timings want it too.
             if ((options.stats || options.headless) && director.gfx()) director.gfx()->finish();
@@ -322,8 +373,10 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
         // Captures show the end of their frame: the picture drawn after it.
         for (const ScriptCommand* c : captures) {
             if (c->kind == ScriptCommand::Kind::Shot) writeShot(c->file);
-            else writeState(c->file, c->frame);
+            else if (c->kind == ScriptCommand::Kind::State) writeState(c->file, c->frame);
+            else if (Gfx* gfx = director.gfx()) stainPixel(*gfx, c->x, c->y);
         }
+        if (options.stats && frame == 3600) privateFirstMinuteKb = privateMemoryKb();
         if (gHost.window && !options.headless && director.isAnimating()) {
             SDL_GL_SwapWindow(gHost.window);
         } else if (paced) {
@@ -357,7 +410,17 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
             window(0, "first");
             window(drawMs.size() - kMinute, "last");
         }
+        const Director::RedrawCounts& rc = director.redrawCounts();
+        long long drawn = rc.partial + rc.full;
+        std::printf("stats: frames drawn in part %lld, in full %lld (%.1f %% in part)\n", rc.partial, rc.full,
+                    drawn ? 100.0 * double(rc.partial) / double(drawn) : 0.0);
+        if (options.checkRedraw)
+            std::printf("stats: redraw checks %lld, differing %lld\n", rc.checked, rc.differing);
         std::printf("stats: peak resident memory %.1f MB\n", ru.ru_maxrss / 1024.0);
+        long privateKb = privateMemoryKb();
+        if (privateFirstMinuteKb >= 0)
+            std::printf("stats: private memory after the first minute %.1f MB\n", privateFirstMinuteKb / 1024.0);
+        if (privateKb >= 0) std::printf("stats: private memory at the end %.1f MB\n", privateKb / 1024.0);
         std::fflush(stdout);
     }
 

@@ -190,6 +190,8 @@ std::shared_ptr<Texture> Assets::makeTexture(const ImageRgba& image, const std::
     t->width = image.width;
     t->height = image.height;
     t->name = label;
+    t->opaque = !image.pixels.empty();
+    for (size_t i = 3; i < image.pixels.size() && t->opaque; i += 4) t->opaque = image.pixels[i] == 255;
     if (gfx_ && image.width > 0) {
         t->id = gfx_->createTexture(image, repeat, label);
         t->owner = link_;

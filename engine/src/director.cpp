@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <typeinfo>
 
@@ -97,6 +98,7 @@ void Director::setWindowSize(Size points, Size pixels) {
 
 void Director::setGfx(Gfx* gfx) {
     gfx_ = gfx;
+    planner_.forget();
     assets_.setGfx(gfx);
 }
 
@@ -282,18 +284,58 @@ struct Overlay {
 
 }  // namespace
 
-void Director::render() {
+void Director::render(int bufferAge) {
     if (!gfx_) return;
     if (!drawList_) drawList_ = std::make_unique<DrawList>();
     DrawList& list = *drawList_;
     list.clear();
-    gfx_->beginFrame(int(winSizePx_.width), int(winSizePx_.height));
     if (running_) {
         list.setCamera(list.addCamera(defaultViewProjection(winSize_)));
         visit(running_.get(), Mat4(1.0f), 1.0f, list, false);
     }
+    const int w = int(winSizePx_.width), h = int(winSizePx_.height);
+    gfx_->beginFrame(w, h);
+    if (gfx_->isNull()) {
+        list.submit(*gfx_);  // counts what would be drawn
+        gfx_->endFrame();
+        return;
+    }
+    list.describe({0, 0, w, h}, *gfx_, picture_);
+    RedrawPlan plan = planner_.plan(picture_, bufferAge);
+    if (plan.full) {
+        list.submit(*gfx_);
+        ++redraws_.full;
+    } else {
+        for (const PixelRect& r : plan.regions) list.submit(*gfx_, &r);
+        ++redraws_.partial;
+    }
+    gfx_->endFrame();
+    if (checkRedraws_ && !plan.full) checkRedraw(list);
+}
+
+// Draws the same frame again in full over the one drawn in part and compares
+// the two pictures. The next frame builds on the full one: each check covers
+// one frame's step from a picture known to be right.
+void Director::checkRedraw(DrawList& list) {
+    ImageRgba part, whole;
+    if (!gfx_->readPixels(part)) return;
     list.submit(*gfx_);
     gfx_->endFrame();
+    if (!gfx_->readPixels(whole) || whole.width != part.width || whole.height != part.height) return;
+    ++redraws_.checked;
+    long long differing = 0;
+    int firstX = 0, firstY = 0;
+    for (size_t i = 0; i < part.pixels.size(); i += 4) {
+        if (std::memcmp(&part.pixels[i], &whole.pixels[i], 3) == 0) continue;
+        if (differing++ == 0) {
+            firstX = int(i / 4 % size_t(part.width));
+            firstY = int(i / 4 / size_t(part.width));
+        }
+    }
+    if (differing == 0) return;
+    ++redraws_.differing;
+    logWarning("REDRAW: frame %llu: %lld pixels differ from a full redraw, the first at (%d, %d)",
+               (unsigned long long)steps_, differing, firstX, firstY);
 }
 
 void Director::visit(Node* node, const Mat4& parent, float opacity, DrawList& list, bool underCamera) {
@@ -335,6 +377,7 @@ void Director::visit(Node* node, const Mat4& parent, float opacity, DrawList& li
     };
     for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i) visitChild(kids[i].get());
     list.setGlobalZ(node->globalZOrder());
+    list.setSource(node);
     node->draw(list, world, op);
     for (; i < kids.size(); ++i) visitChild(kids[i].get());
     list.setCamera(savedCamera);

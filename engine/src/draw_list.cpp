@@ -1,8 +1,39 @@
 #include "engine/draw_list.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
 
 namespace eng {
+
+namespace {
+
+// A fast hash of what an item draws (not for anything adversarial).
+struct Hasher {
+    uint64_t h = 0x243F6A8885A308D3ull;
+    void word(uint64_t w) {
+        h ^= w * 0x9E3779B97F4A7C15ull;
+        h = (h << 29 | h >> 35) * 0xBF58476D1CE4E5B9ull;
+    }
+    void bytes(const void* data, size_t n) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        for (; n >= 8; n -= 8, p += 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            word(w);
+        }
+        uint64_t tail = n;
+        for (size_t i = 0; i < n; ++i) tail = tail << 8 | p[i];
+        word(tail);
+    }
+    template <class T>
+    void value(const T& v) {
+        bytes(&v, sizeof v);
+    }
+};
+
+}  // namespace
 
 void DrawList::clear() {
     items_.clear();
@@ -13,6 +44,10 @@ void DrawList::clear() {
     camera_ = 0;
     sheet_ = 0;
     globalZ_ = 0;
+    source_ = 0;
+    sourceItems_ = 0;
+    modelCount_ = 0;
+    sorted_ = described_ = false;
 }
 
 int DrawList::addCamera(const Mat4& viewProj) {
@@ -28,16 +63,22 @@ DrawList::Item& DrawList::newItem(Pass pass, TextureId texture) {
     it.seq = uint32_t(items_.size());
     it.camera = camera_;
     it.texture = texture;
+    it.key = {source_, sourceItems_++};
     items_.push_back(it);
+    sorted_ = described_ = false;
     return items_.back();
 }
 
-void DrawList::addModel(MeshId mesh, TextureId texture, const Mat4& world, Vec4 color) {
+void DrawList::addModel(MeshId mesh, TextureId texture, const Mat4& world, Vec4 color, const float mn[3],
+                        const float mx[3]) {
     Item& it = newItem(Pass::Model, texture);
     it.mesh = mesh;
     it.model = uint32_t(models_.size());
     it.color = color;
-    models_.push_back(world);
+    Vec3 lo(mn[0], mn[1], mn[2]), hi(mx[0], mx[1], mx[2]);
+    it.depth = (cameras_[size_t(camera_)] * world * Vec4((lo + hi) * 0.5f, 1)).w;
+    models_.push_back({world, lo, hi});
+    ++modelCount_;
 }
 
 bool DrawList::inView(const Mat4& world, const float mn[3], const float mx[3]) const {
@@ -87,7 +128,8 @@ void DrawList::addTriangles(TextureId texture, Blend blend, const FlatVertex* ve
     indices_.insert(indices_.end(), indices, indices + indexCount);
 }
 
-void DrawList::submit(Gfx& gfx) {
+void DrawList::sort() {
+    if (sorted_) return;
     order_.resize(items_.size());
     for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
     std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
@@ -95,51 +137,150 @@ void DrawList::submit(Gfx& gfx) {
         const Item& y = items_[b];
         if (x.sheet != y.sheet) return x.sheet < y.sheet;
         if (x.globalZ != y.globalZ) return x.globalZ < y.globalZ;
-        return x.pass < y.pass;
+        if (x.pass != y.pass) return x.pass < y.pass;
+        return x.pass == Pass::Model && x.depth < y.depth;
     });
+    sorted_ = true;
+}
+
+PixelRect DrawList::boxOf(const Item& it, const PixelRect& vp) const {
+    Mat4 m = cameras_[size_t(it.camera)];
+    float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    auto add = [&](Vec4 p) {
+        Vec4 c = m * p;
+        if (!(c.w > 1e-6f)) return false;  // at or behind the eye: anywhere on screen
+        float x = c.x / c.w, y = c.y / c.w;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+        return true;
+    };
+    if (it.pass == Pass::Model) {
+        const ModelDraw& md = models_[it.model];
+        m = m * md.world;
+        for (int i = 0; i < 8; ++i) {
+            Vec4 p(i & 1 ? md.boundsMax.x : md.boundsMin.x, i & 2 ? md.boundsMax.y : md.boundsMin.y,
+                   i & 4 ? md.boundsMax.z : md.boundsMin.z, 1);
+            if (!add(p)) return vp;
+        }
+    } else {
+        for (uint32_t k = 0; k < it.vertexCount; ++k) {
+            const FlatVertex& v = vertices_[it.firstVertex + k];
+            if (!add(Vec4(v.x, v.y, v.z, 1))) return vp;
+        }
+    }
+    // To pixels, a pixel wider on every side, clamped before the cast.
+    auto px = [](float ndc, int origin, int size) {
+        float p = float(origin) + (std::clamp(ndc, -2.0f, 2.0f) * 0.5f + 0.5f) * float(size);
+        return p;
+    };
+    int x0 = int(std::floor(px(minX, vp.x, vp.w))) - 1, x1 = int(std::ceil(px(maxX, vp.x, vp.w))) + 1;
+    int y0 = int(std::floor(px(minY, vp.y, vp.h))) - 1, y1 = int(std::ceil(px(maxY, vp.y, vp.h))) + 1;
+    return PixelRect{x0, y0, x1 - x0, y1 - y0}.intersect(vp);
+}
+
+uint64_t DrawList::hashOf(const Item& it, const Gfx& gfx) const {
+    Hasher h;
+    h.word(uint64_t(it.pass) | uint64_t(it.blend) << 8 | uint64_t(uint32_t(it.camera)) << 16 |
+           uint64_t(uint32_t(it.sheet)) << 40);
+    h.value(it.globalZ);
+    h.word(uint64_t(it.texture) << 32 | gfx.textureVersion(it.texture));
+    if (it.pass == Pass::Model) {
+        h.word(it.mesh);
+        h.value(models_[it.model].world);
+        h.value(it.color);
+    } else {
+        h.bytes(&vertices_[it.firstVertex], it.vertexCount * sizeof(FlatVertex));
+        h.bytes(&indices_[it.firstIndex], it.indexCount * sizeof(uint16_t));
+    }
+    return h.h;
+}
+
+void DrawList::describe(const PixelRect& viewport, const Gfx& gfx, FramePicture& out) {
+    sort();
+    boxes_.resize(items_.size());
+    out.viewport = viewport;
+    Hasher cams;
+    cams.word(cameras_.size());
+    if (!cameras_.empty()) cams.bytes(cameras_.data(), cameras_.size() * sizeof(Mat4));
+    out.cameras = cams.h;
+    out.items.resize(order_.size());
+    for (size_t k = 0; k < order_.size(); ++k) {
+        const Item& it = items_[order_[k]];
+        PixelRect box = boxOf(it, viewport);
+        boxes_[order_[k]] = box;
+        out.items[k] = {it.key, hashOf(it, gfx), box};
+    }
+    described_ = true;
+}
+
+void DrawList::submit(Gfx& gfx, const PixelRect* clip) {
+    sort();
+    assert(!clip || described_);
+    pass_.clear();
+    bool anyModel = false;
+    for (uint32_t idx : order_) {
+        if (clip && !boxes_[idx].meets(*clip)) continue;
+        pass_.push_back(idx);
+        anyModel = anyModel || items_[idx].pass == Pass::Model;
+    }
+    gfx.clear(clip, anyModel);
 
     bool depthDirty = false;
-    int curSheet = -1;
-    float curZ = 0;
     size_t i = 0;
-    while (i < order_.size()) {
-        const Item& it = items_[order_[i]];
-        if (it.sheet != curSheet || it.globalZ != curZ) {
-            if (depthDirty) gfx.clearDepth();
-            depthDirty = false;
-            curSheet = it.sheet;
-            curZ = it.globalZ;
+    while (i < pass_.size()) {
+        // One draw order. Models come first in it, if it has any.
+        const Item& first = items_[pass_[i]];
+        size_t end = i;
+        while (end < pass_.size() && items_[pass_[end]].sheet == first.sheet &&
+               items_[pass_[end]].globalZ == first.globalZ)
+            ++end;
+        const bool withModels = first.pass == Pass::Model;
+        if (withModels && depthDirty) gfx.clearDepth();
+        while (i < end) {
+            const Item& it = items_[pass_[i]];
+            if (it.pass == Pass::Model) {
+                const Mat4& vp = cameras_[size_t(it.camera)];
+                const Mat4& m = models_[it.model].world;
+                gfx.drawMesh(it.mesh, it.texture, vp * m, m, it.color);
+                ++i;
+            } else {
+                drawBatch(gfx, i, end, withModels && it.pass == Pass::Flat);
+            }
         }
-        if (it.pass == Pass::Model) {
-            const Mat4& vp = cameras_[it.camera];
-            const Mat4& m = models_[it.model];
-            gfx.drawMesh(it.mesh, it.texture, vp * m, m, it.color);
-            depthDirty = true;
-            ++i;
-            continue;
-        }
-        // Batch consecutive flat items that share texture, blend, camera and pass.
-        batchVertices_.clear();
-        batchIndices_.clear();
-        size_t j = i;
-        while (j < order_.size()) {
-            const Item& o = items_[order_[j]];
-            if (o.pass != it.pass || o.sheet != it.sheet || o.globalZ != it.globalZ || o.texture != it.texture ||
-                o.blend != it.blend || o.camera != it.camera)
-                break;
-            if (batchVertices_.size() + o.vertexCount > 65535) break;
-            uint16_t base = uint16_t(batchVertices_.size());
-            batchVertices_.insert(batchVertices_.end(), vertices_.begin() + o.firstVertex,
-                                  vertices_.begin() + o.firstVertex + o.vertexCount);
-            for (uint32_t k = 0; k < o.indexCount; ++k)
-                batchIndices_.push_back(uint16_t(base + indices_[o.firstIndex + k]));
-            ++j;
-        }
-        if (j == i) ++j;  // a single item larger than a batch is drawn alone
-        gfx.drawFlat(it.texture, it.blend, it.pass == Pass::Flat, cameras_[it.camera], batchVertices_.data(),
-                     int(batchVertices_.size()), batchIndices_.data(), int(batchIndices_.size()));
-        i = j;
+        depthDirty = depthDirty || withModels;
     }
+}
+
+// Draws consecutive flat items from pass_[i] on that share texture, blend,
+// camera and kind, as one call; moves `i` past them.
+void DrawList::drawBatch(Gfx& gfx, size_t& i, size_t end, bool depthTest) {
+    const Item& it = items_[pass_[i]];
+    batchVertices_.clear();
+    batchIndices_.clear();
+    size_t j = i;
+    while (j < end) {
+        const Item& o = items_[pass_[j]];
+        if (o.pass != it.pass || o.texture != it.texture || o.blend != it.blend || o.camera != it.camera) break;
+        if (batchVertices_.size() + o.vertexCount > 65535) break;
+        uint16_t base = uint16_t(batchVertices_.size());
+        batchVertices_.insert(batchVertices_.end(), vertices_.begin() + o.firstVertex,
+                              vertices_.begin() + o.firstVertex + o.vertexCount);
+        for (uint32_t k = 0; k < o.indexCount; ++k)
+            batchIndices_.push_back(uint16_t(base + indices_[o.firstIndex + k]));
+        ++j;
+    }
+    if (j == i) {
+        // A single item larger than a batch goes alone.
+        gfx.drawFlat(it.texture, it.blend, depthTest, cameras_[size_t(it.camera)], &vertices_[it.firstVertex],
+                     int(it.vertexCount), &indices_[it.firstIndex], int(it.indexCount));
+        ++i;
+        return;
+    }
+    gfx.drawFlat(it.texture, it.blend, depthTest, cameras_[size_t(it.camera)], batchVertices_.data(),
+                 int(batchVertices_.size()), batchIndices_.data(), int(batchIndices_.size()));
+    i = j;
 }
 
 }  // namespace eng

@@ -27,8 +27,16 @@ void main() {
     gl_Position = uMvp * vec4(aPos, 1.0);
 })";
 
-const char* kMeshFs = R"(
-precision mediump float;
+// Fragment precision: phones' GPUs shade mediump faster; a desktop driver
+// (and the software one) works in full floats, where mediump only adds
+// conversions.
+#ifdef __ANDROID__
+#define LAPTAP_FRAGMENT_PRECISION "precision mediump float;\n"
+#else
+#define LAPTAP_FRAGMENT_PRECISION "precision highp float;\n"
+#endif
+
+const char* kMeshFs = LAPTAP_FRAGMENT_PRECISION R"(
 uniform sampler2D uTex;
 uniform vec4 uColor;
 varying vec2 vUv;
@@ -51,8 +59,7 @@ void main() {
     gl_Position = uViewProj * vec4(aPos, 1.0);
 })";
 
-const char* kFlatFs = R"(
-precision mediump float;
+const char* kFlatFs = LAPTAP_FRAGMENT_PRECISION R"(
 uniform sampler2D uTex;
 varying vec2 vUv;
 varying vec4 vColor;
@@ -128,7 +135,7 @@ public:
     }
 
     ~GlesGfx() override {
-        for (auto& [id, t] : textures_) glDeleteTextures(1, &t);
+        for (auto& [id, t] : textures_) glDeleteTextures(1, &t.name);
         for (auto& [id, m] : meshes_) {
             glDeleteBuffers(1, &m.vbo);
             glDeleteBuffers(1, &m.ibo);
@@ -153,23 +160,29 @@ public:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
         TextureId id = ++nextId_;
-        textures_[id] = t;
+        textures_[id] = {t, 0};
         return id;
     }
 
     void updateTexture(TextureId id, const ImageRgba& image) override {
         auto it = textures_.find(id);
         if (it == textures_.end()) return;
-        glBindTexture(GL_TEXTURE_2D, it->second);
+        ++it->second.version;
+        glBindTexture(GL_TEXTURE_2D, it->second.name);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      image.pixels.data());
     }
 
+    uint32_t textureVersion(TextureId id) const override {
+        auto it = textures_.find(id);
+        return it == textures_.end() ? 0 : it->second.version;
+    }
+
     void destroyTexture(TextureId id) override {
         auto it = textures_.find(id);
         if (it == textures_.end()) return;
-        glDeleteTextures(1, &it->second);
+        glDeleteTextures(1, &it->second.name);
         textures_.erase(it);
     }
 
@@ -202,16 +215,31 @@ public:
     void beginFrame(int w, int h) override {
         stats_ = {};
         glViewport(0, 0, w, h);
-        glDepthMask(GL_TRUE);
-        glClearColor(0.09f, 0.11f, 0.16f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_BLEND);
         glDisable(GL_CULL_FACE);
     }
 
+    void clear(const PixelRect* region, bool depth) override {
+        if (region) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(region->x, region->y, region->w, region->h);
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glClearColor(0.09f, 0.11f, 0.16f, 1.0f);
+        GLbitfield bits = GL_COLOR_BUFFER_BIT;
+        if (depth) {
+            // Stencil goes with depth: they share one buffer, and clearing
+            // only depth would read and keep the stencil bits of every pixel.
+            glDepthMask(GL_TRUE);
+            bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+        }
+        glClear(bits);
+    }
+
     void clearDepth() override {
         glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
 
     void drawMesh(MeshId mesh, TextureId texture, const Mat4& mvp, const Mat4& model, Vec4 color) override {
@@ -252,10 +280,13 @@ public:
             glDisable(GL_DEPTH_TEST);
         }
         glDepthMask(GL_FALSE);
-        glEnable(GL_BLEND);
-        if (blend == Blend::Additive) {
+        if (blend == Blend::Opaque) {
+            glDisable(GL_BLEND);
+        } else if (blend == Blend::Additive) {
+            glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE);
         } else {
+            glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         }
         glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, &viewProj[0][0]);
@@ -276,8 +307,16 @@ public:
         stats_.triangles += indexCount / 3;
     }
 
-    void endFrame() override {}
+    void endFrame() override { glDisable(GL_SCISSOR_TEST); }
     void finish() override { glFinish(); }
+
+    void stain(int x, int y) override {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x, y, 1, 1);
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    }
 
     bool readPixels(ImageRgba& out) override {
         GLint vp[4];
@@ -319,7 +358,7 @@ private:
     void bindTexture(TextureId id, GLint uniform) {
         auto it = textures_.find(id ? id : white_);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, it != textures_.end() ? it->second : 0);
+        glBindTexture(GL_TEXTURE_2D, it != textures_.end() ? it->second.name : 0);
         glUniform1i(uniform, 0);
     }
 
@@ -329,7 +368,11 @@ private:
     GLuint streamVbo_ = 0, streamIbo_ = 0;
     TextureId white_ = 0;
     uint32_t nextId_ = 0;
-    std::map<uint32_t, GLuint> textures_;
+    struct GpuTexture {
+        GLuint name = 0;
+        uint32_t version = 0;
+    };
+    std::map<uint32_t, GpuTexture> textures_;
     std::map<uint32_t, GpuMesh> meshes_;
     FrameStats stats_;
 };

@@ -16,6 +16,7 @@ public:
     }
     void destroyMesh(MeshId) override {}
     void beginFrame(int, int) override { stats_ = {}; }
+    void clear(const PixelRect*, bool) override {}
     void clearDepth() override {}
     void drawMesh(MeshId mesh, TextureId, const Mat4&, const Mat4&, Vec4) override {
         ++stats_.drawCalls;

@@ -66,7 +66,10 @@ void Sprite::draw(DrawList& list, const Mat4& world, float opacity) {
     // Texture rows run top to bottom; v0 is the bottom edge of the rect.
     float vTop = rect_.y / th, vBottom = (rect_.y + rect_.height) / th;
     if (flipX_) std::swap(u0, u1);
-    list.addQuad(texture_->id, blend_, world, rect_.width, rect_.height, u0, vBottom, u1, vTop,
+    // Blending an opaque image at full opacity gives the same pixels as
+    // writing it.
+    bool opaque = blend_ == Blend::Alpha && texture_->opaque && opacity >= 1;
+    list.addQuad(texture_->id, opaque ? Blend::Opaque : blend_, world, rect_.width, rect_.height, u0, vBottom, u1, vTop,
                  tint(color(), opacity));
 }
 
@@ -158,7 +161,8 @@ Rect Model::boundingBox() const {
 void Model::draw(DrawList& list, const Mat4& world, float opacity) {
     if (!mesh_ || !mesh_->id || opacity <= 0) return;
     if (!list.inView(world, mesh_->data.boundsMin, mesh_->data.boundsMax)) return;
-    list.addModel(mesh_->id, texture_ ? texture_->id : 0, world, tint(color(), opacity));
+    list.addModel(mesh_->id, texture_ ? texture_->id : 0, world, tint(color(), opacity), mesh_->data.boundsMin,
+                  mesh_->data.boundsMax);
 }
 
 // --- Camera ---

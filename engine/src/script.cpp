@@ -49,6 +49,9 @@ bool parseScript(const std::string& text, const std::string& name, std::vector<S
                 if (*e != 0 || id < 0 || id > 1000) return fail("touch ID must be a whole number 0..1000");
                 c.id = int(id);
             }
+        } else if (cmd == "stain") {
+            if (w.size() != 4 || !number(2, c.x) || !number(3, c.y)) return fail("stain takes X Y in window points");
+            c.kind = ScriptCommand::Kind::Stain;
         } else if (cmd == "key") {
             if (w.size() != 3 || w[2] != "back") return fail("the only key is \"key back\"");
             c.kind = ScriptCommand::Kind::KeyBack;

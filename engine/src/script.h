@@ -7,7 +7,7 @@
 namespace eng {
 
 struct ScriptCommand {
-    enum class Kind { Down, Move, Up, KeyBack, Background, Foreground, Shot, State, Set, Quit };
+    enum class Kind { Down, Move, Up, KeyBack, Background, Foreground, Shot, State, Set, Stain, Quit };
     long long frame = 0;
     Kind kind = Kind::Quit;
     float x = 0, y = 0;  // window points, origin top left

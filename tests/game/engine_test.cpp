@@ -81,13 +81,14 @@ public:
     MeshId createMesh(const MeshData&, const std::string&) override { return ++next; }
     void destroyMesh(MeshId) override {}
     void beginFrame(int, int) override {}
+    void clear(const PixelRect*, bool depth) override { calls.push_back(depth ? "start+depth" : "start"); }
     void clearDepth() override { calls.push_back("clear"); }
     void drawMesh(MeshId m, TextureId, const Mat4&, const Mat4&, Vec4) override {
         calls.push_back("mesh" + std::to_string(m));
     }
     void drawFlat(TextureId t, Blend, bool depth, const Mat4&, const FlatVertex*, int, const uint16_t*,
                   int indexCount) override {
-        calls.push_back(std::string(depth ? "flat" : "particles") + std::to_string(t) + "x" +
+        calls.push_back(std::string(depth ? "tested" : "untested") + std::to_string(t) + "x" +
                         std::to_string(indexCount / 6));
     }
     void endFrame() override {}
@@ -100,6 +101,8 @@ public:
 
 }  // namespace
 
+const float kUnitMin[3] = {-1, -1, -1}, kUnitMax[3] = {1, 1, 1};
+
 TEST(DrawOrder, GlobalOrderThenModelsThenFlatThenParticlesAndBatching) {
     DrawList list;
     list.addCamera(Mat4(1.0f));
@@ -107,17 +110,36 @@ TEST(DrawOrder, GlobalOrderThenModelsThenFlatThenParticlesAndBatching) {
     list.setGlobalZ(0);
     list.addQuad(7, Blend::Alpha, I, 1, 1, 0, 0, 1, 1, Vec4(1));  // flat, tree order 1
     list.addQuad(7, Blend::Alpha, I, 1, 1, 0, 0, 1, 1, Vec4(1));  // same texture: same batch
-    list.addModel(1, 0, I, Vec4(1));                              // drawn before the flat items
+    list.addModel(1, 0, I, Vec4(1), kUnitMin, kUnitMax);          // drawn before the flat items
     list.addQuad(9, Blend::Additive, I, 1, 1, 0, 0, 1, 1, Vec4(1), DrawList::Pass::Particles);
     list.addQuad(8, Blend::Alpha, I, 1, 1, 0, 0, 1, 1, Vec4(1));
     list.setGlobalZ(-1000);
     list.addQuad(5, Blend::Alpha, I, 1, 1, 0, 0, 1, 1, Vec4(1));  // a backdrop, first of all
     list.setSheet(1);
     list.setGlobalZ(0);
-    list.addModel(2, 0, I, Vec4(1));  // an overlay, after everything, over a cleared depth
+    list.addModel(2, 0, I, Vec4(1), kUnitMin, kUnitMax);  // an overlay, after everything, over a cleared depth
+    list.addQuad(6, Blend::Alpha, I, 1, 1, 0, 0, 1, 1, Vec4(1));
+    list.setSheet(2);
+    list.addQuad(4, Blend::Alpha, I, 1, 1, 0, 0, 1, 1, Vec4(1));  // no model: no depth cleared or tested
     RecordingGfx gfx;
     list.submit(gfx);
-    std::vector<std::string> expected = {"flat5x1", "mesh1", "flat7x2", "flat8x1", "particles9x1", "clear", "mesh2"};
+    std::vector<std::string> expected = {"start+depth", "untested5x1", "mesh1",  "tested7x2", "tested8x1",
+                                         "untested9x1", "clear",       "mesh2", "tested6x1", "untested4x1"};
+    EXPECT_EQ(gfx.calls, expected);
+}
+
+TEST(DrawOrder, ModelsOfOneOrderNearestFirst) {
+    DrawList list;
+    list.addCamera(glm::perspective(glm::radians(60.0f), 1.0f, 1.0f, 100.0f));
+    auto at = [](float z) { return glm::translate(Mat4(1.0f), Vec3(0, 0, z)); };
+    list.addModel(1, 0, at(-40), Vec4(1), kUnitMin, kUnitMax);
+    list.addModel(2, 0, at(-5), Vec4(1), kUnitMin, kUnitMax);
+    list.addModel(3, 0, at(-20), Vec4(1), kUnitMin, kUnitMax);
+    list.setGlobalZ(1);
+    list.addModel(4, 0, at(-50), Vec4(1), kUnitMin, kUnitMax);  // a later order stays later
+    RecordingGfx gfx;
+    list.submit(gfx);
+    std::vector<std::string> expected = {"start+depth", "mesh2", "mesh3", "mesh1", "clear", "mesh4"};
     EXPECT_EQ(gfx.calls, expected);
 }
 

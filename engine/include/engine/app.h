@@ -47,6 +47,8 @@ struct RunOptions {
     std::string traceFile;
     bool stats = false;
     bool realtime = false;  // pace a headless run to real time (to record its sound)
+    bool checkRedraw = false;  // compare every frame drawn in part with a full redraw
+    bool fullRedraw = false;   // draw every frame in full, as on a target that keeps no pixels
     // Adds the game's shared globals to a state dump.
     std::function<void(JsonWriter&)> writeGlobals;
     // Sets a shared global from a script's "set NAME=VALUE" (only checks it

@@ -29,6 +29,7 @@ struct Texture {
     int width = 0, height = 0;  // pixels
     std::string name;
     bool placeholder = false;
+    bool opaque = false;  // every pixel's alpha is full
     std::shared_ptr<GpuLink> owner;
     Texture() = default;
     Texture(const Texture&) = delete;

@@ -9,6 +9,7 @@
 #include "engine/assets.h"
 #include "engine/input.h"
 #include "engine/math.h"
+#include "engine/redraw.h"
 
 #include <map>
 #include <memory>
@@ -76,8 +77,19 @@ public:
     // --- driven by the host loop ---
     // One fixed frame of game work.
     void step();
-    // Draws the running scene into the gfx backend.
-    void render();
+    // Draws the running scene into the gfx backend. `bufferAge`: how many
+    // frames ago the target's pixels were drawn (1: it keeps the last frame, as
+    // an offscreen surface does; 0: unknown). With pixels to build on, only
+    // what changed is cleared and drawn again.
+    void render(int bufferAge = 0);
+    // Debug: after each frame drawn in part, draw it again in full into a
+    // picture of its own and warn ("REDRAW: ...") where the two differ.
+    void setRedrawCheck(bool on) { checkRedraws_ = on; }
+    struct RedrawCounts {
+        long long partial = 0, full = 0;   // frames drawn
+        long long checked = 0, differing = 0;  // redraw checks and failed ones
+    };
+    const RedrawCounts& redrawCounts() const { return redraws_; }
 
     // --- used by nodes ---
     void scheduleUpdate(Node* node);
@@ -95,6 +107,7 @@ private:
     ~Director();
     void swapScene();
     void visit(Node* node, const Mat4& parent, float opacity, DrawList& list, bool underCamera);
+    void checkRedraw(DrawList& list);
 
     std::shared_ptr<Scene> running_;
     std::shared_ptr<Scene> next_;
@@ -110,6 +123,10 @@ private:
     Gfx* gfx_ = nullptr;
     Audio* audio_ = nullptr;
     std::unique_ptr<DrawList> drawList_;
+    FramePicture picture_;
+    RedrawPlanner planner_;
+    RedrawCounts redraws_;
+    bool checkRedraws_ = false;
 
     struct Scheduled {
         Node* node;

@@ -4,20 +4,25 @@
 // Order: overlays after everything else (each over what came before it), then
 // the global draw order (lower first; the depth buffer is cleared between two
 // orders, so a lower order is a backdrop), then within one order every 3D model
-// first (opaque, depth tested and written), then flat items (sprites, labels,
-// ribbons) in tree order (depth tested against the models, not written,
-// alpha blended), then particles (no depth test). Consecutive flat items with
-// the same texture, blend and camera go to the GPU as one draw call.
+// first (opaque, depth tested and written, nearest first so hidden pixels are
+// rejected early), then flat items (sprites, labels, ribbons) in tree order
+// (depth tested against the models, not written, alpha blended), then particles
+// (no depth test). An order that holds no model neither clears nor tests depth.
+// Consecutive flat items with the same texture, blend and camera go to the GPU
+// as one draw call.
+//
+// Besides drawing, the list describes each item for redrawing only what
+// changed (engine/redraw.h): who added it (the source node), a hash of what it
+// draws and a conservative box of the pixels it may touch.
 #pragma once
 
 #include "engine/gfx.h"
 #include "engine/math.h"
+#include "engine/redraw.h"
 
 #include <vector>
 
 namespace eng {
-
-class Node;
 
 class DrawList {
 public:
@@ -32,8 +37,15 @@ public:
     void setSheet(int sheet) { sheet_ = sheet; }
     int sheet() const { return sheet_; }
     void setGlobalZ(float z) { globalZ_ = z; }
+    // The node whose items follow: their identity from one frame to the next.
+    void setSource(const void* source) {
+        source_ = reinterpret_cast<uintptr_t>(source);
+        sourceItems_ = 0;
+    }
 
-    void addModel(MeshId mesh, TextureId texture, const Mat4& world, Vec4 color);
+    // A mesh whose vertices lie in the box `boundsMin`-`boundsMax` (model space).
+    void addModel(MeshId mesh, TextureId texture, const Mat4& world, Vec4 color, const float boundsMin[3],
+                  const float boundsMax[3]);
     // False when a box (model space, under `world`) lies wholly outside the
     // current camera's view: such a model need not be drawn at all.
     bool inView(const Mat4& world, const float boundsMin[3], const float boundsMax[3]) const;
@@ -45,9 +57,14 @@ public:
     void addTriangles(TextureId texture, Blend blend, const FlatVertex* vertices, int vertexCount,
                       const uint16_t* indices, int indexCount, Pass pass = Pass::Flat);
 
-    // Sorts and draws everything.
-    void submit(Gfx& gfx);
+    // Puts the items in draw order and describes each for the redraw planner:
+    // boxes in framebuffer pixels of `viewport`, hashes including the texture
+    // versions `gfx` reports.
+    void describe(const PixelRect& viewport, const Gfx& gfx, FramePicture& out);
+    // Draws everything, or (after `describe`) only the items that meet `clip`.
+    void submit(Gfx& gfx, const PixelRect* clip = nullptr);
     size_t itemCount() const { return items_.size(); }
+    bool hasModels() const { return modelCount_ > 0; }
 
 private:
     struct Item {
@@ -61,21 +78,38 @@ private:
         Blend blend;
         uint32_t firstVertex, vertexCount, firstIndex, indexCount;
         uint32_t model;  // index into models_
+        float depth;     // models: distance of the box's centre from the eye
         Vec4 color;
+        ItemKey key;
     };
     Item& newItem(Pass pass, TextureId texture);
+    void sort();
+    PixelRect boxOf(const Item& it, const PixelRect& viewport) const;
+    uint64_t hashOf(const Item& it, const Gfx& gfx) const;
+    void drawBatch(Gfx& gfx, size_t& i, size_t end, bool depthTest);
 
+    struct ModelDraw {
+        Mat4 world;
+        Vec3 boundsMin, boundsMax;
+    };
     std::vector<Item> items_;
     std::vector<Mat4> cameras_;
-    std::vector<Mat4> models_;
+    std::vector<ModelDraw> models_;
     std::vector<FlatVertex> vertices_;
     std::vector<uint16_t> indices_;
     std::vector<uint32_t> order_;
+    std::vector<PixelRect> boxes_;  // by item, from `describe`
+    std::vector<uint32_t> pass_;    // the items one submit draws, in order
     std::vector<FlatVertex> batchVertices_;
     std::vector<uint16_t> batchIndices_;
     int camera_ = 0;
     int sheet_ = 0;
     float globalZ_ = 0;
+    uintptr_t source_ = 0;
+    uint32_t sourceItems_ = 0;
+    size_t modelCount_ = 0;
+    bool sorted_ = false;
+    bool described_ = false;
 };
 
 }  // namespace eng

@@ -5,6 +5,7 @@
 
 #include "engine/c3b.h"
 #include "engine/math.h"
+#include "engine/redraw.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,7 +17,9 @@ namespace eng {
 using TextureId = uint32_t;  // 0 = none
 using MeshId = uint32_t;     // 0 = none
 
-enum class Blend { Alpha, Additive };
+// Opaque: drawn without blending (an opaque texture at full opacity, where
+// blending would give the same pixels at more cost).
+enum class Blend { Alpha, Additive, Opaque };
 
 // A vertex of a flat item (sprite, label, ribbon, particle), already in the
 // coordinates its camera's matrix expects. Colour is straight alpha.
@@ -46,7 +49,14 @@ public:
     virtual MeshId createMesh(const MeshData& mesh, const std::string& label) = 0;
     virtual void destroyMesh(MeshId id) = 0;
 
+    // How often a texture's pixels were replaced (by updateTexture).
+    virtual uint32_t textureVersion(TextureId) const { return 0; }
+
     virtual void beginFrame(int widthPx, int heightPx) = 0;
+    // Clears `region` (null: the whole target) to the background colour, with
+    // depth and stencil when asked; the draws that follow stay inside it.
+    virtual void clear(const PixelRect* region, bool depth) = 0;
+    // Depth and stencil again, inside the current region.
     virtual void clearDepth() = 0;
     // An opaque lit mesh: `mvp` to clip space, `model` to the lighting space.
     virtual void drawMesh(MeshId mesh, TextureId texture, const Mat4& mvp, const Mat4& model, Vec4 color) = 0;
@@ -58,6 +68,9 @@ public:
     virtual void finish() = 0;
     // The last frame's pixels, rows top to bottom; false when nothing is drawn.
     virtual bool readPixels(ImageRgba& out) = 0;
+    // Paints one pixel of the target (pixels, origin bottom left) behind the
+    // draw list's back: a planted stale pixel for the redraw check to find.
+    virtual void stain(int /*x*/, int /*y*/) {}
     virtual FrameStats frameStats() const = 0;
     virtual bool isNull() const = 0;
 };

@@ -1,0 +1,170 @@
+#include "engine/redraw.h"
+
+#include <algorithm>
+
+namespace eng {
+
+PixelRect PixelRect::unite(const PixelRect& o) const {
+    if (empty()) return o;
+    if (o.empty()) return *this;
+    int x0 = std::min(x, o.x), y0 = std::min(y, o.y);
+    int x1 = std::max(x + w, o.x + o.w), y1 = std::max(y + h, o.y + o.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect PixelRect::intersect(const PixelRect& o) const {
+    int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+    int x1 = std::min(x + w, o.x + o.w), y1 = std::min(y + h, o.y + o.h);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+namespace {
+
+// Pixels a union of two rectangles covers that neither does.
+long long waste(const PixelRect& a, const PixelRect& b) {
+    long long covered = a.area() + b.area() - a.intersect(b).area();
+    return a.unite(b).area() - covered;
+}
+
+// Each scissored pass costs a little setting up: uniting two rectangles is
+// worth it while the union wastes less than this, or a quarter of what they cover.
+constexpr long long kCheapWaste = 1024;
+
+bool cheapToUnite(const PixelRect& a, const PixelRect& b) {
+    long long covered = a.area() + b.area() - a.intersect(b).area();
+    return waste(a, b) <= std::max(kCheapWaste, covered / 4);
+}
+
+void uniteCheapestPair(std::vector<PixelRect>& rs) {
+    size_t bi = 0, bj = 1;
+    long long best = -1;
+    for (size_t i = 0; i < rs.size(); ++i)
+        for (size_t j = i + 1; j < rs.size(); ++j)
+            if (long long w = waste(rs[i], rs[j]); best < 0 || w < best) {
+                best = w;
+                bi = i;
+                bj = j;
+            }
+    rs[bi] = rs[bi].unite(rs[bj]);
+    rs.erase(rs.begin() + long(bj));
+}
+
+}  // namespace
+
+std::vector<PixelRect> mergeRegions(const std::vector<PixelRect>& rects, int maxRegions) {
+    // A bounded working set keeps this linear in the number of rectangles.
+    const size_t working = size_t(std::max(maxRegions, 1)) * 4;
+    std::vector<PixelRect> out;
+    for (const PixelRect& r : rects) {
+        if (r.empty()) continue;
+        PixelRect cur = r;
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (size_t i = 0; i < out.size(); ++i)
+                if (cheapToUnite(out[i], cur)) {
+                    cur = cur.unite(out[i]);
+                    out.erase(out.begin() + long(i));
+                    grew = true;
+                    break;
+                }
+        }
+        out.push_back(cur);
+        while (out.size() > working) uniteCheapestPair(out);
+    }
+    while (out.size() > size_t(std::max(maxRegions, 1))) uniteCheapestPair(out);
+    return out;
+}
+
+void RedrawPlanner::forget() {
+    havePrevious_ = false;
+    history_.clear();
+}
+
+// What changed since the previous frame, as rectangles; false when the change
+// cannot be told item by item and the whole picture is new.
+bool RedrawPlanner::damage(const FramePicture& frame, std::vector<PixelRect>& out) {
+    out.clear();
+    if (!havePrevious_ || frame.viewport != previous_.viewport || frame.cameras != previous_.cameras) return false;
+    for (size_t i = 1; i < keys_.size(); ++i)
+        if (keys_[i].first == keys_[i - 1].first) return false;  // two items one key: no telling them apart
+
+    // Pair this frame's items with the previous frame's by key.
+    const size_t n = frame.items.size(), m = previous_.items.size();
+    match_.assign(n, -1);
+    for (size_t a = 0, b = 0; a < previousKeys_.size() && b < keys_.size();) {
+        if (previousKeys_[a].first < keys_[b].first) {
+            ++a;
+        } else if (keys_[b].first < previousKeys_[a].first) {
+            ++b;
+        } else {
+            match_[keys_[b].second] = int32_t(previousKeys_[a].second);
+            ++a;
+            ++b;
+        }
+    }
+
+    seen_.assign(m, 0);
+    int32_t lastUnchanged = -1;
+    for (size_t i = 0; i < n; ++i) {
+        const ItemSignature& now = frame.items[i];
+        int32_t j = match_[i];
+        if (j < 0) {
+            out.push_back(now.box);  // appeared
+            continue;
+        }
+        seen_[size_t(j)] = 1;
+        const ItemSignature& before = previous_.items[size_t(j)];
+        if (before.hash == now.hash && before.box == now.box) {
+            // Two unchanged items that swapped places change their overlap.
+            if (j < lastUnchanged) return false;
+            lastUnchanged = j;
+        } else {
+            out.push_back(before.box);
+            out.push_back(now.box);
+        }
+    }
+    for (size_t j = 0; j < m; ++j)
+        if (!seen_[j]) out.push_back(previous_.items[j].box);  // vanished
+    for (PixelRect& r : out) r = r.intersect(frame.viewport);
+    return true;
+}
+
+RedrawPlan RedrawPlanner::plan(const FramePicture& frame, int bufferAge) {
+    keys_.resize(frame.items.size());
+    for (size_t i = 0; i < frame.items.size(); ++i) keys_[i] = {frame.items[i].key, uint32_t(i)};
+    std::sort(keys_.begin(), keys_.end());
+
+    Damage now;
+    std::vector<PixelRect> rects;
+    now.fullFrame = !damage(frame, rects);
+    if (!now.fullFrame) now.rects = mergeRegions(rects, kMaxRegions);
+    history_.push_front(std::move(now));
+    while (history_.size() > size_t(kHistory)) history_.pop_back();
+
+    previous_.viewport = frame.viewport;
+    previous_.cameras = frame.cameras;
+    previous_.items.assign(frame.items.begin(), frame.items.end());
+    previousKeys_.swap(keys_);
+    havePrevious_ = true;
+
+    RedrawPlan plan;
+    if (bufferAge <= 0 || size_t(bufferAge) > history_.size()) return plan;
+    std::vector<PixelRect> all;
+    for (int k = 0; k < bufferAge; ++k) {
+        if (history_[size_t(k)].fullFrame) return plan;
+        all.insert(all.end(), history_[size_t(k)].rects.begin(), history_[size_t(k)].rects.end());
+    }
+    plan.regions = bufferAge == 1 ? history_[0].rects : mergeRegions(all, kMaxRegions);
+    long long area = 0;
+    for (const PixelRect& r : plan.regions) area += r.area();
+    // Most of the picture is new: one plain pass is cheaper than several scissored ones.
+    if (area * 2 > frame.viewport.area()) {
+        plan.regions.clear();
+        return plan;
+    }
+    plan.full = false;
+    return plan;
+}
+
+}  // namespace eng

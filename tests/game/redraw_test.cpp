@@ -1,0 +1,264 @@
+// Redrawing only what changed: the planner's rules on small pictures, and long
+// runs of the real game that draw every frame in part and again in full, and
+// must come out the same to the pixel.
+#include "run_game.h"
+
+#include "engine/redraw.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <sstream>
+
+using namespace eng;
+using testing_game::runGame;
+
+namespace {
+
+const PixelRect kScreen{0, 0, 1000, 600};
+
+ItemSignature item(uintptr_t source, uint64_t hash, PixelRect box, uint32_t index = 0) {
+    return {{source, index}, hash, box};
+}
+
+FramePicture picture(std::vector<ItemSignature> items, uint64_t cameras = 1, PixelRect viewport = kScreen) {
+    return {viewport, cameras, std::move(items)};
+}
+
+long long coveredArea(const std::vector<PixelRect>& rs) {
+    long long a = 0;
+    for (auto& r : rs) a += r.area();
+    return a;
+}
+
+bool covers(const std::vector<PixelRect>& rs, const PixelRect& box) {
+    // Every pixel of `box` lies in some region.
+    for (int y = box.y; y < box.y + box.h; ++y)
+        for (int x = box.x; x < box.x + box.w; ++x) {
+            bool in = false;
+            for (auto& r : rs) in = in || (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h);
+            if (!in) return false;
+        }
+    return true;
+}
+
+const PixelRect kBackdrop{0, 0, 1000, 600}, kCar{100, 100, 40, 30}, kCarMoved{110, 100, 40, 30},
+    kDigit{800, 500, 30, 40}, kCoin{300, 400, 20, 20};
+
+FramePicture base() {
+    return picture({item(1, 11, kBackdrop), item(2, 22, kCar), item(3, 33, kDigit), item(4, 44, kCoin)});
+}
+
+}  // namespace
+
+TEST(RedrawPlanner, RedrawsTheBoxesOfWhatChangedAppearedOrVanished) {
+    struct Case {
+        const char* name;
+        FramePicture next;
+        std::vector<PixelRect> mustCover;  // empty: nothing to redraw
+    };
+    auto with = [](std::function<void(std::vector<ItemSignature>&)> change) {
+        FramePicture p = base();
+        change(p.items);
+        return p;
+    };
+    std::vector<Case> cases = {
+        {"nothing changed", base(), {}},
+        {"a car moved", with([](auto& v) { v[1] = item(2, 23, kCarMoved); }), {kCar, kCarMoved}},
+        {"a digit changed in place", with([](auto& v) { v[2].hash = 34; }), {kDigit}},
+        {"a coin vanished", with([](auto& v) { v.erase(v.begin() + 3); }), {kCoin}},
+        {"a spark appeared", with([](auto& v) { v.push_back(item(5, 55, {500, 300, 8, 8})); }), {{500, 300, 8, 8}}},
+        {"a changed item moved in the order", with([](auto& v) {
+             auto car = v[1];
+             car.hash = 24;
+             v.erase(v.begin() + 1);
+             v.push_back(car);
+         }),
+         {kCar}},
+    };
+    for (auto& c : cases) {
+        RedrawPlanner planner;
+        ASSERT_TRUE(planner.plan(base(), 1).full) << "the first frame is drawn in full";
+        RedrawPlan p = planner.plan(c.next, 1);
+        EXPECT_FALSE(p.full) << c.name;
+        if (c.mustCover.empty()) {
+            EXPECT_TRUE(p.regions.empty()) << c.name;
+        }
+        for (auto& box : c.mustCover) EXPECT_TRUE(covers(p.regions, box)) << c.name;
+        EXPECT_LE(p.regions.size(), size_t(RedrawPlanner::kMaxRegions)) << c.name;
+        EXPECT_LT(coveredArea(p.regions), kScreen.area() / 10) << c.name << ": only near the change";
+    }
+}
+
+TEST(RedrawPlanner, DrawsInFullWhenTheChangeCannotBeToldItemByItem) {
+    struct Case {
+        const char* name;
+        FramePicture next;
+        int bufferAge = 1;
+    };
+    FramePicture swapped = base();
+    std::swap(swapped.items[2], swapped.items[3]);  // unchanged, but now drawn in the other order
+    FramePicture duplicated = base();
+    duplicated.items.push_back(duplicated.items[1]);
+    FramePicture mostlyNew = base();
+    mostlyNew.items[0].hash = 12;  // the backdrop
+    std::vector<Case> cases = {
+        {"two unchanged items swapped", swapped},
+        {"a camera moved", picture(base().items, 2)},
+        {"a new viewport", picture(base().items, 1, {0, 0, 800, 600})},
+        {"two items with one key", duplicated},
+        {"most of the screen changed", mostlyNew},
+        {"a buffer of unknown age", base(), 0},
+        {"a buffer older than the frames known", base(), 3},
+    };
+    for (auto& c : cases) {
+        RedrawPlanner planner;
+        planner.plan(base(), 1);
+        EXPECT_TRUE(planner.plan(c.next, c.bufferAge).full) << c.name;
+    }
+    RedrawPlanner planner;
+    planner.plan(base(), 1);
+    planner.forget();
+    EXPECT_TRUE(planner.plan(base(), 1).full) << "after forget";
+}
+
+TEST(RedrawPlanner, AnOlderBufferRedrawsTheChangesOfEveryFrameSince) {
+    RedrawPlanner planner;
+    planner.plan(base(), 1);
+    FramePicture second = base();
+    second.items[1] = item(2, 23, kCarMoved);
+    planner.plan(second, 1);
+    FramePicture third = second;
+    third.items[2].hash = 35;
+    // A target that hands back the buffer of two frames ago still shows the
+    // car where it stood before it moved.
+    RedrawPlan p = planner.plan(third, 2);
+    ASSERT_FALSE(p.full);
+    for (auto& box : {kCar, kCarMoved, kDigit}) EXPECT_TRUE(covers(p.regions, box));
+}
+
+TEST(RedrawPlanner, MergedRegionsCoverEveryBoxInFewPasses) {
+    // Sparks scattered over the screen, and a cluster of digits.
+    std::vector<PixelRect> boxes;
+    for (int i = 0; i < 60; ++i) boxes.push_back({(i * 137) % 980, (i * 71) % 580, 9, 9});
+    for (int i = 0; i < 4; ++i) boxes.push_back({800 + 32 * i, 500, 30, 40});
+    boxes.push_back({});
+    for (int max : {1, 4, 8}) {
+        std::vector<PixelRect> merged = mergeRegions(boxes, max);
+        EXPECT_LE(merged.size(), size_t(max));
+        for (auto& b : boxes)
+            if (!b.empty()) {
+                EXPECT_TRUE(covers(merged, b)) << max;
+            }
+    }
+    // Neighbours become one pass; far-apart boxes stay apart.
+    EXPECT_EQ(mergeRegions({{0, 0, 30, 40}, {32, 0, 30, 40}}, 8).size(), 1u);
+    EXPECT_EQ(mergeRegions({{0, 0, 10, 10}, {900, 500, 10, 10}}, 8).size(), 2u);
+}
+
+namespace {
+
+// A script for a window of w x h points. Points are given in the layout's
+// 1136 x 640 space (y from the top); a screen layer standing `layerX` points
+// from the window's left edge (the race's, moved right) scales only what lies
+// right of it.
+class Script {
+public:
+    Script(int w, int h) : w_(w), h_(h) {}
+    Script& tap(int frame, float x, float y, float layerX = 0) {
+        return touch(frame, "down", x, y, layerX).touch(frame + 1, "up", x, y, layerX);
+    }
+    Script& hold(int from, int to, float x, float y) { return touch(from, "down", x, y, 0).touch(to, "up", x, y, 0); }
+    Script& back(int frame) {
+        s_ << frame << " key back\n";
+        return *this;
+    }
+    std::string str() const { return s_.str(); }
+
+private:
+    Script& touch(int frame, const char* what, float x, float y, float layerX) {
+        s_ << frame << " " << what << " " << std::lround(layerX + (x - layerX) * float(w_) / 1136) << " "
+           << std::lround(y * float(h_) / 640) << "\n";
+        return *this;
+    }
+    int w_, h_;
+    std::ostringstream s_;
+};
+
+struct CheckedRun {
+    testing_game::Run run;
+    long long checks = -1, differing = -1, partial = -1, full = -1;
+};
+
+CheckedRun checkedRun(const std::string& start, int frames, const std::string& script, const std::string& size) {
+    CheckedRun r;
+    r.run = runGame({"--headless", "--size", size, "--start", start, "--frames", std::to_string(frames), "--stats",
+                     "--check-redraw"},
+                    script);
+    std::smatch m;
+    if (std::regex_search(r.run.out, m, std::regex("redraw checks (\\d+), differing (\\d+)"))) {
+        r.checks = std::stoll(m[1]);
+        r.differing = std::stoll(m[2]);
+    }
+    if (std::regex_search(r.run.out, m, std::regex("frames drawn in part (\\d+), in full (\\d+)"))) {
+        r.partial = std::stoll(m[1]);
+        r.full = std::stoll(m[2]);
+    }
+    return r;
+}
+
+std::vector<std::string> scenes(const testing_game::Run& run) {
+    std::vector<std::string> out;
+    for (auto& e : run.trace())
+        if (e["event"] == "scene_replaced") out.push_back(e["scene"]);
+    return out;
+}
+
+// A race with both pedals, a pause, a crash paused in its shake, the result
+// panel, a retry, a pause left by its home button, then the garage: credits,
+// the slide up, the carousel both ways and the slide down.
+std::string everyScreen(int w, int h) {
+    // The race layer stands at x 100 while racing and at x 300 after the game over.
+    constexpr float kRacing = 100, kOver = 300;
+    Script s(w, h);
+    s.hold(20, 60, 852, 320).hold(100, 115, 284, 320);
+    s.back(150).back(200);  // pause, resume
+    s.back(330).back(345);  // pause through the crash's shake (contact at 315)
+    s.tap(450, 645, 560, kOver);  // the result panel's play button: a new race
+    s.hold(470, 520, 852, 320);
+    s.back(560).tap(600, 585, 570, kRacing);  // pause, then home
+    s.tap(640, 430, 570).tap(700, 568, 570);  // credits and back
+    s.tap(760, 580, 570);                     // play: the slide up
+    s.tap(840, 936, 320).tap(920, 936, 320).tap(1000, 200, 320);  // the carousel
+    s.tap(1080, 120, 100);                                        // home: the slide down
+    return s.str();
+}
+
+}  // namespace
+
+TEST(RedrawCheck, EveryFrameDrawnInPartMatchesAFullRedrawOnEveryScreen) {
+    const int kFrames = 1160;
+    for (auto [w, h] : {std::pair{1136, 640}, std::pair{700, 500}}) {
+        std::string size = std::to_string(w) + "x" + std::to_string(h);
+        CheckedRun r = checkedRun("race1", kFrames, everyScreen(w, h), size);
+        ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+        EXPECT_EQ(scenes(r.run), (std::vector<std::string>{"Level1", "CarMenu"})) << size;
+        EXPECT_EQ(r.differing, 0) << size << "\n" << r.run.err;
+        EXPECT_EQ(r.run.err.find("REDRAW:"), std::string::npos) << size;
+        // Most frames are drawn in part, and each of those was checked.
+        EXPECT_GT(r.partial, kFrames * 3 / 4) << size;
+        EXPECT_EQ(r.checks, r.partial) << size;
+    }
+}
+
+TEST(RedrawCheck, AStalePixelIsCaught) {
+    // A pixel of the backdrop, which no frame redraws, painted over after
+    // frame 50: the next frame's check sees it; that frame's full redraw heals it.
+    CheckedRun r = checkedRun("garage", 70, "50 stain 20 630\n", "1136x640");
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    EXPECT_EQ(r.differing, 1);
+    EXPECT_NE(r.run.err.find("REDRAW: frame 51: 1 pixels differ from a full redraw, the first at (20, 630)"),
+              std::string::npos)
+        << r.run.err;
+}
