@@ -235,22 +235,24 @@ std::string everyScreen(int w, int h) {
     return s.str();
 }
 
+void expectEveryFrameMatches(int w, int h) {
+    const int kFrames = 1160;
+    std::string size = std::to_string(w) + "x" + std::to_string(h);
+    CheckedRun r = checkedRun("race1", kFrames, everyScreen(w, h), size);
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    EXPECT_EQ(scenes(r.run), (std::vector<std::string>{"Level1", "CarMenu"}));
+    EXPECT_EQ(r.differing, 0) << r.run.err;
+    EXPECT_EQ(r.run.err.find("REDRAW:"), std::string::npos);
+    // Most frames are drawn in part, and each of those was checked.
+    EXPECT_GT(r.partial, kFrames * 3 / 4);
+    EXPECT_EQ(r.checks, r.partial);
+}
+
 }  // namespace
 
-TEST(RedrawCheck, EveryFrameDrawnInPartMatchesAFullRedrawOnEveryScreen) {
-    const int kFrames = 1160;
-    for (auto [w, h] : {std::pair{1136, 640}, std::pair{700, 500}}) {
-        std::string size = std::to_string(w) + "x" + std::to_string(h);
-        CheckedRun r = checkedRun("race1", kFrames, everyScreen(w, h), size);
-        ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
-        EXPECT_EQ(scenes(r.run), (std::vector<std::string>{"Level1", "CarMenu"})) << size;
-        EXPECT_EQ(r.differing, 0) << size << "\n" << r.run.err;
-        EXPECT_EQ(r.run.err.find("REDRAW:"), std::string::npos) << size;
-        // Most frames are drawn in part, and each of those was checked.
-        EXPECT_GT(r.partial, kFrames * 3 / 4) << size;
-        EXPECT_EQ(r.checks, r.partial) << size;
-    }
-}
+TEST(RedrawCheck, EveryFrameDrawnInPartMatchesAFullRedrawOnEveryScreen) { expectEveryFrameMatches(1136, 640); }
+
+TEST(RedrawCheck, AndInAWindowOfAnotherShape) { expectEveryFrameMatches(700, 500); }
 
 TEST(RedrawCheck, AStalePixelIsCaught) {
     // A pixel of the backdrop, which no frame redraws, painted over after
