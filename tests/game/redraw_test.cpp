@@ -254,6 +254,22 @@ TEST(RedrawCheck, EveryFrameDrawnInPartMatchesAFullRedrawOnEveryScreen) { expect
 
 TEST(RedrawCheck, AndInAWindowOfAnotherShape) { expectEveryFrameMatches(700, 500); }
 
+TEST(RedrawCheck, FromTheSplashThroughTheTrackSelectionIntoARace) {
+    // The splash hands over at frame 300; the garage's slide takes 60 frames.
+    Script s(1136, 640);
+    s.tap(310, 580, 570);                    // play
+    s.tap(390, 1036, 610);                   // select the centred car
+    s.tap(460, 936, 320).tap(520, 200, 320);  // the circuits, both ways
+    s.tap(600, 1036, 600);                   // select: the race
+    const int kFrames = 760;
+    CheckedRun r = checkedRun("splash", kFrames, s.str(), "1136x640");
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    EXPECT_EQ(scenes(r.run), (std::vector<std::string>{"CarMenu", "MainMenu", "Level1"}));
+    EXPECT_EQ(r.differing, 0) << r.run.err;
+    EXPECT_GT(r.partial, kFrames / 2);
+    EXPECT_EQ(r.checks, r.partial);
+}
+
 TEST(RedrawCheck, AStalePixelIsCaught) {
     // A pixel of the backdrop, which no frame redraws, painted over after
     // frame 50: the next frame's check sees it; that frame's full redraw heals it.
