@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 
@@ -192,6 +193,9 @@ struct CheckedRun {
 };
 
 CheckedRun checkedRun(const std::string& start, int frames, const std::string& script, const std::string& size) {
+    // Each checked frame is drawn twice and read back twice: two rasterising
+    // threads keep these runs from crowding out the timed tests beside them.
+    setenv("LP_NUM_THREADS", "2", 1);
     CheckedRun r;
     r.run = runGame({"--headless", "--size", size, "--start", start, "--frames", std::to_string(frames), "--stats",
                      "--check-redraw"},
