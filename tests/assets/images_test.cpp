@@ -66,8 +66,8 @@ struct Expected {
 // 1136 x 640 layout at scale 12, bar.png a 2560 x 1440 window at scale 20,
 // bg.jpg both garage views, carLock.png holds its price at (200, 80).
 const Expected kImages[] = {
-    {"res/scoreBoard.png", 240, 200},     {"res/brake.png", 100, 124},         {"res/coinBg.png", 300, 100},
-    {"res/black.png", 96, 54},            {"res/blackbar.png", 640, 48},       {"res/buttongBg.png", 1600, 140},
+    {"res/scoreBoard.png", 240, 200},     {"res/brake.png", 100, 124},         {"res/coinBg.png", 360, 100},
+    {"res/black.png", 128, 72},           {"res/blackbar.png", 1600, 60},      {"res/buttongBg.png", 2048, 140},
     {"res/home.png", 116, 120},           {"res/resume.png", 116, 120},        {"res/play.png", 140, 144},
     {"res/leaderboard.png", 116, 120},    {"res/share.png", 116, 120},         {"res/star.png", 116, 120},
     {"res/streakNew.png", 64, 32},        {"res/tireMarks.png", 64, 32},       {"res/logo.png", 600, 380},

@@ -156,36 +156,67 @@ Image pedal() {
 }
 
 // Coin plate: a dark pill with the coin at its right end (the screens mirror
-// it, so the coin ends up left of the count).
+// it, so the coin ends up left of the count). Every screen puts the count 20
+// to 40 layout units right of the plate's centre, at plate scale 0.6 or 0.7 and
+// label size 40 (about 25 units a digit), so the pill runs far right of the
+// centre and the coin sits well left of it: five digits fit between them.
 Image coinPlate() {
-    Image img(300, 100);
-    Sdf pill = roundRect(10, 20, 270, 80, 30);
+    Image img(360, 100);
+    Sdf pill = roundRect(10, 12, 340, 88, 38);
     fill(img, offset(translate(pill, 0, 4), 3 + 4), pal::shadow, 8);
     fill(img, outlineBand(pill, 3), rgba(255, 255, 255, 200));
-    fill(img, pill, vgradient(20, rgba(40, 36, 84, 215), 80, rgba(14, 12, 40, 225)));
-    fill(img, capsule(40, 30, 200, 30, 3), rgba(255, 255, 255, 40));
-    drawCoin(img, 250, 50, 42);
+    fill(img, pill, vgradient(12, rgba(40, 36, 84, 215), 88, rgba(14, 12, 40, 225)));
+    fill(img, capsule(44, 24, 250, 24, 3), rgba(255, 255, 255, 40));
+    drawCoin(img, 304, 50, 44);
     return img;
 }
+
+// The panels' stripes. The same bar image carries each panel's title and its
+// score rows, at positions that differ from panel to panel and from circuit to
+// circuit, and the panels stand at different places in the window (the race
+// layer moves at game over). So the bars and the button strip are bands with
+// no ends and no middle: wide enough to run past both edges of the window on
+// every screen and circuit, the same all along, with the text anywhere on
+// them. Only their height is drawn: an amber rule above and below a dark body,
+// centred on the image, so a label at the bar's height sits in the middle.
+const Rgba kRule = rgba(255, 186, 72);
 
 Image titleBar() {
-    Image img(640, 48);
-    Sdf bar = roundRect(2, 3, 638, 45, 18);
-    fill(img, bar, pal::panel);
-    fill(img, roundRect(2, 6, 638, 42, 16), vgradient(6, rgba(34, 26, 60, 240), 42, rgba(10, 8, 24, 240)));
-    fill(img, roundRect(14, 9, 626, 14, 3), rgba(255, 255, 255, 22));
+    Image img(1600, 60);
+    const int top = 6, bottom = 54;  // the visible band: 48 of the 60 rows
+    for (int y = 0; y < img.h; ++y) {
+        Rgba c = rgba(0, 0, 0, 0);
+        if (y >= top + 2 && y < bottom - 2) {
+            float t = float(y - top - 2) / float(bottom - top - 4);
+            c = mix(rgba(36, 28, 64), rgba(10, 8, 26), t);
+            if (y == top + 3) c = mix(c, pal::white, 0.12f);
+        } else if ((y >= top && y < top + 2) || (y >= bottom - 2 && y < bottom)) {
+            c = kRule;
+        } else if (y >= bottom && y < bottom + 5) {
+            c = rgba(0, 0, 0, int(90 * (1 - float(y - bottom) / 5)));  // a soft shadow under the band
+        }
+        for (int x = 0; x < img.w; ++x) img.set(x, y, c);
+    }
     return img;
 }
 
+// The button strip along the bottom: its rule is at the top, where the buttons
+// sit on it; the body runs off the bottom of the window.
 Image buttonStrip() {
-    Image img(1600, 140);
-    for (int y = 0; y < 16; ++y) {
-        float a = float(y) / 16.0f;
-        for (int x = 0; x < img.w; ++x) img.set(x, y, rgba(0, 0, 0, int(70 * a * a)));
+    Image img(2048, 140);
+    for (int y = 0; y < img.h; ++y) {
+        Rgba c;
+        if (y < 16) {
+            float a = float(y) / 16.0f;
+            c = rgba(0, 0, 0, int(70 * a * a));
+        } else if (y < 20) {
+            c = kRule;
+        } else {
+            c = mix(rgba(30, 24, 58), rgba(8, 6, 20), float(y - 20) / float(img.h - 20));
+            if (y < 23) c = mix(c, kRule, 0.3f);
+        }
+        for (int x = 0; x < img.w; ++x) img.set(x, y, c);
     }
-    fill(img, roundRect(-10, 16, 1610, 22, 2), pal::panel);
-    fill(img, roundRect(-10, 22, 1610, 160, 0), vgradient(22, rgba(30, 24, 58, 232), 140, rgba(8, 6, 20, 245)));
-    fill(img, roundRect(-10, 22, 1610, 25, 0), rgba(255, 190, 90, 90));
     return img;
 }
 
@@ -231,7 +262,9 @@ void makeRaceImages(ImageSet& set) {
     set.png("res/scoreBoard.png", scoreBoard(set.display()));
     set.png("res/brake.png", pedal());
     set.png("res/coinBg.png", coinPlate());
-    set.png("res/black.png", Image(96, 54, rgba(0, 0, 0)));
+    // The panels' backdrop, at scale 15 or 20: a 1920 x 1080 layout area or more,
+    // whatever the panel's and the race layer's offsets.
+    set.png("res/black.png", Image(128, 72, rgba(0, 0, 0)));
     set.png("res/blackbar.png", titleBar());
     set.png("res/buttongBg.png", buttonStrip());
     set.png("res/home.png", roundButton(pal::blue, Icon::Home, 48));
