@@ -1,6 +1,8 @@
 // The generated sounds, heard the way the game hears them: decoded by
 // SDL2_mixer into a 44.1 kHz stereo device, plus the raw files' formats and
 // the music's loop seam.
+#include "loudness.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
@@ -14,6 +16,9 @@
 #include <vector>
 
 namespace {
+
+using loudness::loudestWindowDb;
+using loudness::toDb;
 
 const std::string kDir = LAPTAP_ASSET_DIR;
 constexpr double kPeakCeiling = 0.8913;  // -1 dBFS
@@ -47,26 +52,6 @@ const SoundCase kSounds[] = {
 struct Decoded {
     double seconds = 0, peak = 0, dc = 0, first = 0, last = 0, loudDb = -200;
 };
-
-double toDb(double g) { return 20.0 * std::log10(std::max(g, 1e-9)); }
-
-// Loudness of an effect: its loudest 100 ms after a 120 Hz high-pass, what a
-// small speaker makes of it.
-double loudestWindowDb(const std::vector<double>& x, int rate) {
-    const double a = 1.0 - std::exp(-2.0 * M_PI * 120.0 / rate);
-    double y1 = 0, y2 = 0, run = 0, best = 0;
-    const size_t win = size_t(rate / 10);
-    std::vector<double> hp(x.size());
-    for (size_t i = 0; i < x.size(); ++i) {
-        y1 += a * (x[i] - y1);
-        y2 += a * ((x[i] - y1) - y2);
-        hp[i] = x[i] - y1 - y2;
-        run += hp[i] * hp[i];
-        if (i >= win) run -= hp[i - win] * hp[i - win];
-        best = std::max(best, run);
-    }
-    return toDb(std::sqrt(std::max(best, 0.0) / double(win)));
-}
 
 class Sounds : public ::testing::Test {
 protected:
@@ -111,6 +96,10 @@ protected:
 
 TEST_F(Sounds, EverySoundLoadsAndMeetsTheLevelAndLengthBar) {
     ASSERT_EQ(format_, AUDIO_S16SYS);
+    // The crash ends the run: it is meant to stand out, so it is left out of
+    // the evenness and must top every other effect instead.
+    const std::string crash = "res/accident.wav";
+    double crashLoudness = -200;
     std::vector<double> effectLoudness;
     for (const SoundCase& c : kSounds) {
         SCOPED_TRACE(c.file);
@@ -124,13 +113,16 @@ TEST_F(Sounds, EverySoundLoadsAndMeetsTheLevelAndLengthBar) {
         EXPECT_LT(toDb(d.first), -40.0);
         if (c.effect) {
             EXPECT_LT(toDb(d.last), -40.0);
-            effectLoudness.push_back(d.loudDb + toDb(c.copies));
+            const double heard = d.loudDb + toDb(c.copies);
+            if (c.file == crash) crashLoudness = heard;
+            else effectLoudness.push_back(heard);
         }
     }
     // One effect should not jump out over the others.
     std::sort(effectLoudness.begin(), effectLoudness.end());
     const double median = effectLoudness[effectLoudness.size() / 2];
     for (double l : effectLoudness) EXPECT_NEAR(l, median, 4.5);
+    EXPECT_GE(crashLoudness, effectLoudness.back() + 3) << "the crash is not the loudest effect";
 }
 
 std::vector<uint8_t> readFile(const std::string& rel) {

@@ -3,8 +3,9 @@
 //
 // Levels: effects are evened out on their loudest 100 ms (see snd::measure)
 // and peak at -1.5 dBFS as WAV; MP3 sources peak lower, since decoding can
-// overshoot the encoder's input. The crash plays twice at once (contact and
-// shake), so one copy sits 6 dB down and the pair lands where the others are.
+// overshoot the encoder's input. The crash (sounds_crash.cpp) stands out on
+// purpose; it plays twice at once (contact and shake), so one copy sits 6 dB
+// under where the pair lands.
 #include "gen.h"
 #include "sounds_synth.h"
 
@@ -21,16 +22,6 @@ constexpr float kLoud = -14.0f;       // loudest 100 ms of an effect
 constexpr float kWavPeak = -1.5f;
 constexpr float kMp3Peak = -3.5f;
 constexpr int kMp3Kbps = 128;
-
-// Phase accumulator for a sine whose frequency changes every sample.
-struct SineOsc {
-    float ph = 0;
-    float run(float hz, int rate) {
-        ph += hz / float(rate);
-        ph -= std::floor(ph);
-        return std::sin(kTwoPi * ph);
-    }
-};
 
 // A struck bar or bell: partials at the given ratios, the higher ones dying
 // sooner.
@@ -86,18 +77,6 @@ void whoosh(Wave& w, Noise& noise, float t0, float len, float fromHz, float toHz
         bp.run(noise.white());
         const float env = x < peakAt ? std::pow(x / peakAt, 2.0f) : std::pow(1.0f - (x - peakAt) / (1.0f - peakAt), 1.5f);
         w.s[size_t(start + i)] += amp * bp.band() * env;
-    }
-}
-
-// A short low thump whose pitch drops: the weight under hits and chords.
-void thump(Wave& w, float t0, float fromHz, float toHz, float amp, float decay) {
-    const long start = w.at(t0);
-    SineOsc osc;
-    for (long i = 0; start + i < long(w.s.size()); ++i) {
-        const float t = float(i) / float(w.rate);
-        if (t > 6 * decay) break;
-        const float hz = toHz + (fromHz - toHz) * std::exp(-t / 0.025f);
-        w.s[size_t(start + i)] += amp * std::tanh(1.5f * osc.run(hz, w.rate)) * adEnv(t, 0.001f, decay);
     }
 }
 
@@ -208,77 +187,6 @@ Wave brakes() {
         w.s[i] = v * env;
     }
     fadeEdges(w, 0.003f, 0.03f);
-    return w;
-}
-
-// res/accident.wav: the crash. A thump, crumpling metal, then glass.
-Wave crash() {
-    Wave w(kEffectRate, 1.0f);
-    Noise noise(41);
-    thump(w, 0.0f, 130.0f, 42.0f, 1.0f, 0.12f);
-
-    // The impact itself: noise whose brightness falls away fast.
-    Svf lp;
-    for (size_t i = 0; i < w.s.size(); ++i) {
-        const float t = float(i) / float(w.rate);
-        if (t > 0.5f) break;
-        lp.set(300.0f + 7000.0f * std::exp(-t / 0.07f), 0.8f, w.rate);
-        w.s[i] += 0.8f * lp.run(noise.white()) * adEnv(t, 0.0008f, 0.07f);
-    }
-
-    // Body panels: inharmonic modes, struck three times as the metal folds.
-    static constexpr std::array<std::array<float, 3>, 7> kModes{{
-        {387, 0.35f, 0.5f}, {731, 0.28f, 0.45f}, {1129, 0.22f, 0.4f}, {1583, 0.3f, 0.35f},
-        {2215, 0.18f, 0.3f}, {2937, 0.14f, 0.25f}, {3671, 0.1f, 0.2f},
-    }};
-    const std::array<std::array<float, 3>, 3> hits{{{0.0f, 1.0f, 1.0f}, {0.045f, 0.6f, 1.13f}, {0.12f, 0.35f, 0.91f}}};
-    for (const auto& [t0, amp, stretch] : hits) {
-        for (const auto& [hz, decay, a] : kModes) {
-            const float phase = noise.uniform();
-            const long start = w.at(t0);
-            for (long i = 0; start + i < long(w.s.size()); ++i) {
-                const float t = float(i) / float(w.rate);
-                w.s[size_t(start + i)] += 0.28f * amp * a * adEnv(t, 0.001f, decay) *
-                                          std::sin(kTwoPi * (hz * stretch * t + phase));
-            }
-        }
-    }
-
-    // Glass: a bright shatter, then shards tinkling down, thinning out.
-    Svf hp;
-    hp.set(3500.0f, 0.7f, w.rate);
-    for (long i = 0; i < w.at(0.2f); ++i) {
-        const float t = float(i) / float(w.rate);
-        hp.run(noise.white());
-        w.s[size_t(w.at(0.01f) + i)] += 0.45f * hp.high() * adEnv(t, 0.001f, 0.04f);
-    }
-    for (int k = 0; k < 45; ++k) {
-        const float u = noise.uniform();
-        const float t0 = 0.02f + 0.6f * u * u;
-        const float hz = noise.range(3000.0f, 8500.0f), decay = noise.range(0.012f, 0.045f);
-        const float amp = 0.22f * (1.0f - t0 / 0.75f) * noise.range(0.4f, 1.0f);
-        // The shard's second mode only while it stays well under Nyquist.
-        const float upper = hz * 2.76f < 0.45f * float(w.rate) ? 0.4f : 0.0f;
-        const long start = w.at(t0);
-        for (long i = 0; start + i < long(w.s.size()) && i < w.at(8 * decay); ++i) {
-            const float t = float(i) / float(w.rate);
-            const float e = adEnv(t, 0.0005f, decay);
-            w.s[size_t(start + i)] += amp * e * (std::sin(kTwoPi * hz * t) + upper * std::sin(kTwoPi * hz * 2.76f * t));
-        }
-    }
-    // Loose bits rattling.
-    for (int k = 0; k < 10; ++k) {
-        const float t0 = noise.range(0.1f, 0.5f);
-        Svf bp;
-        bp.set(noise.range(900.0f, 2800.0f), 3.0f, w.rate);
-        const long start = w.at(t0);
-        for (long i = 0; start + i < long(w.s.size()) && i < w.at(0.06f); ++i) {
-            const float t = float(i) / float(w.rate);
-            bp.run(noise.white());
-            w.s[size_t(start + i)] += 0.3f * (1.0f - t0) * bp.band() * adEnv(t, 0.001f, 0.012f);
-        }
-    }
-    fadeEdges(w, 0.0005f, 0.12f);
     return w;
 }
 
@@ -503,17 +411,20 @@ void emit(AssetOut& out, const std::string& path, Wave w, float loudDb) {
 void genSounds(AssetOut& out) {
     emit(out, "res/little.wav", click(), kLoud - 4.0f);
     emit(out, "res/Collect.wav", coin(), kLoud);
-    emit(out, "res/accSoundNew.mp3", engineRev(), kLoud);
+    // The whoosh plays at every press of the throttle: a little under the rest.
+    emit(out, "res/accSoundNew.mp3", engineRev(), kLoud - 2.0f);
     emit(out, "res/brakesShort.mp3", brakes(), kLoud - 1.0f);
     emit(out, "res/lockSound.wav", lockNope(), kLoud - 1.0f);
     emit(out, "res/start.mp3", startSting(), kLoud);
     emit(out, "res/carUnlock.mp3", carUnlock(), kLoud);
     emit(out, "res/trackUnlockSound.mp3", trackUnlock(), kLoud);
-    // Played twice on top of itself: 6 dB down, and peaks that still fit doubled.
+    // The crash ends the run and is the loudest thing in a race: the pair of
+    // copies the race plays at once lands 5 dB over the other effects. One copy
+    // sits 6 dB under that, with peaks that still fit doubled.
     {
-        Wave w = crash();
+        Wave w = crashSound();
         removeDc(w);
-        level(w, kLoud - 6.0f, kWavPeak - 6.0f);
+        level(w, kLoud + 5.0f - 6.0f, kWavPeak - 6.0f);
         fadeEdges(w, 0.0005f, 0.002f);
         out.write("res/accident.wav", encodeWav(w));
     }

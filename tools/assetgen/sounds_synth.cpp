@@ -74,6 +74,23 @@ float Svf::run(float x) {
 
 void OnePole::set(float cutoffHz, int rate) { a_ = 1.0f - std::exp(-kTwoPi * cutoffHz / float(rate)); }
 
+float SineOsc::run(float hz, int rate) {
+    ph += hz / float(rate);
+    ph -= std::floor(ph);
+    return std::sin(kTwoPi * ph);
+}
+
+void thump(Wave& w, float t0, float fromHz, float toHz, float amp, float decay) {
+    const long start = w.at(t0);
+    SineOsc osc;
+    for (long i = 0; start + i < long(w.s.size()); ++i) {
+        const float t = float(i) / float(w.rate);
+        if (t > 6 * decay) break;
+        const float hz = toHz + (fromHz - toHz) * std::exp(-t / 0.025f);
+        w.s[size_t(start + i)] += amp * std::tanh(1.5f * osc.run(hz, w.rate)) * adEnv(t, 0.001f, decay);
+    }
+}
+
 float adEnv(float t, float attack, float decay) {
     if (t < 0.0f) return 0.0f;
     if (t < attack) return t / attack;

@@ -67,6 +67,12 @@ private:
     float a_ = 0.1f, y_ = 0;
 };
 
+// Phase accumulator for a sine whose frequency changes every sample.
+struct SineOsc {
+    float ph = 0;
+    float run(float hz, int rate);
+};
+
 // White noise in [-1, 1) from a seeded generator.
 class Noise {
 public:
@@ -82,6 +88,10 @@ private:
 // Attack-decay envelope: linear rise over `attack`, then exp decay with time
 // constant `decay`. t is the time since the note began.
 float adEnv(float t, float attack, float decay);
+
+// A short low thump whose pitch drops from fromHz to toHz, added into w at
+// t0: the weight under hits and chords.
+void thump(Wave& w, float t0, float fromHz, float toHz, float amp, float decay);
 
 // Raised-cosine fades at both ends (no click on start or stop).
 void fadeEdges(Wave& w, float inSec, float outSec);
@@ -105,6 +115,9 @@ void level(Wave& w, float loudDb, float peakDb);
 std::vector<uint8_t> encodeWav(const Wave& w);
 // Constant-rate MP3 with its gapless Info frame and no tag.
 std::vector<uint8_t> encodeMp3(const Wave& w, int kbps);
+
+// The crash, "res/accident.wav", before levelling.
+Wave crashSound();
 
 // The garage and race music: a loop of whole bars at kMusicRate whose last
 // sample runs straight into its first.
