@@ -81,7 +81,7 @@ const Expected kImages[] = {
     {"logonormal.png", 780, 494},         {"logopixel.png", 780, 494},         {"hammer.png", 300, 400},
     {"bar.png", 128, 72},                 {"orvendaLogo.png", 640, 160},       {"logoExplosion.png", 3200, 1320},
     {"res/particleSmoke.png", 64, 64},    {"res/particleSpark.png", 32, 32},   {"res/particleStar.png", 32, 32},
-    {"res/particleSnow.png", 32, 32},
+    {"res/particleSnow.png", 32, 32},     {"res/particleBlast.png", 64, 64},
 };
 
 TEST(Images, EveryImageIsWhatItsNameSaysAtItsSize) {
@@ -115,7 +115,7 @@ TEST(Particles, EveryDescriptionParsesAndNamesAnExistingTexture) {
         eng::ParticleBlend blend;
     };
     const Case cases[] = {{"res/carSmoke.plist", true, eng::ParticleBlend::Additive},
-                          {"res/small.plist", false, eng::ParticleBlend::Additive},
+                          {"res/small.plist", false, eng::ParticleBlend::Alpha},
                           {"res/stars.plist", true, eng::ParticleBlend::Additive},
                           {"res/particles_snow.plist", true, eng::ParticleBlend::Additive}};
     for (const Case& c : cases) {

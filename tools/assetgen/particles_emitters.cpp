@@ -50,6 +50,34 @@ Image sparkDot() {
     return img;
 }
 
+// A ball of fire: the smoke's lumpy outline around a white-hot core that
+// reddens towards the edge. The crash's colours tint it from flame to smoke.
+Image blastPuff() {
+    Image img(64, 64);
+    Rng rng(0xB1A57ull);
+    float lx[7], ly[7], lr[7];
+    for (int i = 0; i < 7; ++i) {
+        float a = rng.range(0, 2 * kPi), d = rng.range(3, 11);
+        lx[i] = 32 + d * std::cos(a);
+        ly[i] = 32 + d * std::sin(a);
+        lr[i] = rng.range(9, 15);
+    }
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            float fx = x + 0.5f, fy = y + 0.5f, v = 0;
+            for (int i = 0; i < 7; ++i) {
+                float d = std::hypot(fx - lx[i], fy - ly[i]) / lr[i];
+                v += std::exp(-d * d * 1.4f);
+            }
+            float r = std::hypot(fx - 32, fy - 32) / 31.0f;
+            float edge = std::max(0.0f, 1 - r);
+            float a = std::min(1.0f, v * 0.8f) * std::min(1.0f, edge * 3.0f);
+            float heat = std::clamp(1.2f - 1.3f * r, 0.0f, 1.0f);  // 1 in the core, 0 at the rim
+            img.set(x, y, rgba(255, int(120 + 135 * heat), int(30 + 225 * heat * heat), int(255 * a)));
+        }
+    return img;
+}
+
 // Four-pointed twinkle.
 Image twinkle() {
     Image img(32, 32);
@@ -82,6 +110,7 @@ void makeParticles(ImageSet& set) {
     set.png("res/particleSmoke.png", smokePuff());
     set.png("res/particleSpark.png", sparkDot());
     set.png("res/particleStar.png", twinkle());
+    set.png("res/particleBlast.png", blastPuff());
     set.png("res/particleSnow.png", snowflake());
 
     // Exhaust: grey puffs that swell and fade just behind the car, left where
@@ -112,30 +141,33 @@ void makeParticles(ImageSet& set) {
     smoke.positionType = eng::ParticlePositionType::Free;
     set.text("res/carSmoke.plist", eng::writeParticleDesc(smoke));
 
-    // Crash: one short burst of hot sparks and glowing bits, over in about a second.
+    // Crash: a fireball at each car. Each puff starts white-hot or orange,
+    // swells as it flies out and darkens into smoke, some staying in the heart
+    // of the blast and some thrown far; alpha-blended, so it reads on bright
+    // grass and dark asphalt alike. Over in about a second, as the shake ends.
     eng::ParticleDesc crash;
-    crash.textureFileName = "res/particleSpark.png";
-    crash.maxParticles = 80;
-    crash.emissionRate = 400;
-    crash.duration = 0.15f;
-    crash.lifespan = 0.6f;
+    crash.textureFileName = "res/particleBlast.png";
+    crash.maxParticles = 90;
+    crash.emissionRate = 900;
+    crash.duration = 0.1f;
+    crash.lifespan = 0.7f;
     crash.lifespanVariance = 0.25f;
-    crash.positionVarianceX = crash.positionVarianceY = 6;
+    crash.positionVarianceX = crash.positionVarianceY = 8;
     crash.angle = 90;
     crash.angleVariance = 180;
-    crash.speed = 230;
-    crash.speedVariance = 120;
-    crash.gravityY = -220;
-    crash.startSize = 22;
-    crash.startSizeVariance = 10;
-    crash.endSize = 4;
-    crash.endSizeVariance = 2;
+    crash.speed = 120;
+    crash.speedVariance = 100;
+    crash.startSize = 44;
+    crash.startSizeVariance = 22;
+    crash.endSize = 92;
+    crash.endSizeVariance = 30;
     crash.spin = 0;
-    crash.spinVariance = 360;
-    crash.startColor = col(1, 0.82f, 0.3f, 1);
-    crash.startColorVariance = col(0, 0.18f, 0.3f, 0);
-    crash.endColor = col(0.9f, 0.25f, 0.05f, 0);
-    crash.blend = eng::ParticleBlend::Additive;
+    crash.spinVariance = 120;
+    crash.startColor = col(1, 0.8f, 0.45f, 1);
+    crash.startColorVariance = col(0, 0.2f, 0.45f, 0);
+    crash.endColor = col(0.16f, 0.13f, 0.12f, 0);
+    crash.endColorVariance = col(0.04f, 0.03f, 0.03f, 0);
+    crash.blend = eng::ParticleBlend::Alpha;
     set.text("res/small.plist", eng::writeParticleDesc(crash));
 
     // Garage title: twinkles along the top edge (the emitter stands at the
