@@ -73,11 +73,7 @@ TEST(CrashPicture, ABlastAtTheCrashSite) {
     const json& vp = s["layer"]["cameraViewProjection"];
     const json& car = s["layer"]["nodes"]["playerCar"]["position"];
     ASSERT_EQ(vp.size(), 16u);
-    double m[16];
-    for (int i = 0; i < 16; ++i) m[i] = vp[i].get<double>();
-    double x = car[0], y = car[1], z = car[2];
-    double w = m[3] * x + m[7] * y + m[11] * z + m[15];
-    double px = ((m[0] * x + m[4] * y + m[8] * z + m[12]) / w * 0.5 + 0.5) * before.width;
-    double py = (0.5 - (m[1] * x + m[5] * y + m[9] * z + m[13]) / w * 0.5) * before.height;
+    double px = 0, py = 0;
+    ASSERT_TRUE(testing_game::projectToWindow(vp, car[0], car[1], car[2], before.width, before.height, px, py));
     EXPECT_LT(std::hypot(later.cx - px, later.cy - py), 80) << "the blast is away from the crash";
 }

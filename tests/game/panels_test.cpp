@@ -112,19 +112,6 @@ void expectStripAcrossTheBottom(const Shot& s) {
                        << first;
 }
 
-// Where the race camera puts a layout point, in window pixels (origin top left).
-bool project(const json& vp, double x, double y, double z, WindowSize s, int& px, int& py) {
-    double m[16];
-    for (int i = 0; i < 16; ++i) m[i] = vp[i].get<double>();
-    double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
-    double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
-    double cw = m[3] * x + m[7] * y + m[11] * z + m[15];
-    if (cw <= 0) return false;
-    px = int((cx / cw * 0.5 + 0.5) * s.w);
-    py = int((1 - (cy / cw * 0.5 + 0.5)) * s.h);
-    return true;
-}
-
 // Along the coin count's middle row: the coin, then the plate, then the digits
 // on it with plate on both sides, then the plate's end, then grass, all inside
 // the window.
@@ -206,9 +193,9 @@ TEST_P(Panels, ComposedInTheWindow) {
         const json state = r.state("hud.json");
         const json& vp = state["layer"]["cameraViewProjection"];
         ASSERT_EQ(vp.size(), 16u);
-        int px = 0, py = 0;
-        ASSERT_TRUE(project(vp, 866, 560, 0, size, px, py));
-        expectCountOnItsPlate(hud, size, px, py);
+        double px = 0, py = 0;
+        ASSERT_TRUE(testing_game::projectToWindow(vp, 866, 560, 0, size.w, size.h, px, py));
+        expectCountOnItsPlate(hud, size, int(px), int(py));
     }
 }
 

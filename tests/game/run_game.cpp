@@ -135,4 +135,17 @@ Png readPng(const std::string& path) {
     return png;
 }
 
+bool projectToWindow(const nlohmann::json& vp, double x, double y, double z, int width, int height, double& px,
+                     double& py) {
+    double m[16];
+    for (int i = 0; i < 16; ++i) m[i] = vp[i].get<double>();
+    double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
+    double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
+    double cw = m[3] * x + m[7] * y + m[11] * z + m[15];
+    if (cw <= 0) return false;
+    px = (cx / cw * 0.5 + 0.5) * width;
+    py = (1 - (cy / cw * 0.5 + 0.5)) * height;
+    return true;
+}
+
 }  // namespace testing_game

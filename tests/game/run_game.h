@@ -38,4 +38,10 @@ struct Png {
 };
 Png readPng(const std::string& path);
 
+// Where the race camera puts a layout point, in pixels of a window of `width`
+// x `height` (origin top left), from a state dump's "cameraViewProjection".
+// False when the point is behind the camera.
+bool projectToWindow(const nlohmann::json& viewProjection, double x, double y, double z, int width, int height,
+                     double& px, double& py);
+
 }  // namespace testing_game

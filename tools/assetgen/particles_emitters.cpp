@@ -5,6 +5,7 @@
 #include "engine/plist.h"
 
 #include <cmath>
+#include <vector>
 
 namespace gen {
 
@@ -12,26 +13,40 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// A soft puff: radial falloff broken up by a few lumps so it does not read as a disc.
+// Blobs scattered around the middle of a 64 x 64 puff, so it does not read as a disc.
+struct Lumps {
+    std::vector<float> x, y, r;
+    float sharpness;
+    Lumps(uint64_t seed, int count, float nearest, float farthest, float smallest, float largest, float sharp)
+        : sharpness(sharp) {
+        Rng rng(seed);
+        for (int i = 0; i < count; ++i) {
+            float a = rng.range(0, 2 * kPi), d = rng.range(nearest, farthest);
+            x.push_back(32 + d * std::cos(a));
+            y.push_back(32 + d * std::sin(a));
+            r.push_back(rng.range(smallest, largest));
+        }
+    }
+    // Their summed cover at a pixel centre: 0 far off, about 1 or more inside.
+    float at(float fx, float fy) const {
+        float v = 0;
+        for (size_t i = 0; i < x.size(); ++i) {
+            float d = std::hypot(fx - x[i], fy - y[i]) / r[i];
+            v += std::exp(-d * d * sharpness);
+        }
+        return v;
+    }
+};
+
+// A soft puff: radial falloff broken up by a few lumps.
 Image smokePuff() {
     Image img(64, 64);
-    Rng rng(0x5A0CEull);
-    float lx[6], ly[6], lr[6];
-    for (int i = 0; i < 6; ++i) {
-        float a = rng.range(0, 2 * kPi), d = rng.range(4, 12);
-        lx[i] = 32 + d * std::cos(a);
-        ly[i] = 32 + d * std::sin(a);
-        lr[i] = rng.range(10, 16);
-    }
+    const Lumps lumps(0x5A0CEull, 6, 4, 12, 10, 16, 1.6f);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
-            float fx = x + 0.5f, fy = y + 0.5f, v = 0;
-            for (int i = 0; i < 6; ++i) {
-                float d = std::hypot(fx - lx[i], fy - ly[i]) / lr[i];
-                v += std::exp(-d * d * 1.6f);
-            }
+            float fx = x + 0.5f, fy = y + 0.5f;
             float edge = std::max(0.0f, 1 - std::hypot(fx - 32, fy - 32) / 31.0f);
-            float a = std::min(1.0f, v * 0.55f) * edge * edge * (3 - 2 * edge);
+            float a = std::min(1.0f, lumps.at(fx, fy) * 0.55f) * edge * edge * (3 - 2 * edge);
             img.set(x, y, rgba(255, 255, 255, int(255 * a)));
         }
     return img;
@@ -54,24 +69,13 @@ Image sparkDot() {
 // reddens towards the edge. The crash's colours tint it from flame to smoke.
 Image blastPuff() {
     Image img(64, 64);
-    Rng rng(0xB1A57ull);
-    float lx[7], ly[7], lr[7];
-    for (int i = 0; i < 7; ++i) {
-        float a = rng.range(0, 2 * kPi), d = rng.range(3, 11);
-        lx[i] = 32 + d * std::cos(a);
-        ly[i] = 32 + d * std::sin(a);
-        lr[i] = rng.range(9, 15);
-    }
+    const Lumps lumps(0xB1A57ull, 7, 3, 11, 9, 15, 1.4f);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
-            float fx = x + 0.5f, fy = y + 0.5f, v = 0;
-            for (int i = 0; i < 7; ++i) {
-                float d = std::hypot(fx - lx[i], fy - ly[i]) / lr[i];
-                v += std::exp(-d * d * 1.4f);
-            }
+            float fx = x + 0.5f, fy = y + 0.5f;
             float r = std::hypot(fx - 32, fy - 32) / 31.0f;
             float edge = std::max(0.0f, 1 - r);
-            float a = std::min(1.0f, v * 0.8f) * std::min(1.0f, edge * 3.0f);
+            float a = std::min(1.0f, lumps.at(fx, fy) * 0.8f) * std::min(1.0f, edge * 3.0f);
             float heat = std::clamp(1.2f - 1.3f * r, 0.0f, 1.0f);  // 1 in the core, 0 at the rim
             img.set(x, y, rgba(255, int(120 + 135 * heat), int(30 + 225 * heat * heat), int(255 * a)));
         }
