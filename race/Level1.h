@@ -6,10 +6,10 @@
 
 class Level1 : public RaceLayer {
 public:
-    Level1() : RaceLayer(circuitOf(1)) {}
-    static std::shared_ptr<eng::Scene> createScene() { return makeScene<Level1>(); }
+    Level1();
+    static std::shared_ptr<eng::Scene> createScene();
     const char* className() const override { return "Level1"; }
 
 protected:
-    std::shared_ptr<eng::Scene> newRace() const override { return createScene(); }
+    std::shared_ptr<eng::Scene> newRace() const override;
 };

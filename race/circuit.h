@@ -10,13 +10,15 @@
 // - A car model's origin is the point its wheels touch: model y = 0 is the
 //   road under it, whatever the car's scale. A car at height h stands on h.
 // - Every circuit's road surface lies at world height -1, wherever its road
-//   node stands: one unit under height 0, where the flat marks lie (the
-//   finish lines, the brake marks of a car standing on the road) and where
-//   the lowest cars drive (the base circuit's opponents, all of the water
-//   circuit). A car at height 30 (the player's everywhere but on the water,
-//   and the opponents of the snow, desert and green circuits) runs 31 above
-//   that road, at the coins' resting height, and is drawn whole over it.
-// - The ground and the water lie below the road.
+//   node stands: one unit under height 0, where the finish lines lie and
+//   where the lowest cars drive (the base circuit's opponents, all of the
+//   water circuit). A car at height 30 (the player's everywhere but on the
+//   water, and the opponents of the snow, desert and green circuits) runs 31
+//   above that road, at the coins' resting height, and is drawn whole over
+//   it; seen from the slanted camera it stands a little off its lane towards
+//   the picture's edges (up to about 25 units at the base ring's far left).
+// - Brake marks and acceleration trails ride at the height of the car that
+//   leaves them. The ground and the water lie below the road.
 // The road can not follow the cars up to 30: the finish lines stand at height
 // 0 on every circuit, the coins rest at 30 with their lower rim at 20, and on
 // the base circuit the player's ring (cars at 30) crosses the opponents' ring
@@ -251,9 +253,6 @@ struct Circuit {
     eng::Vec2 weatherAt{568, 320};
     std::vector<Prop> props;
     bool propsAfterFinishLines = false;  // else with the ground, near the end of set-up
-
-    // Where a car on opponent ring `ring` stands at `angle`.
-    eng::Vec2 onOpponentRing(int ring, double angle) const { return opponentRings[size_t(ring)].at(angle); }
 };
 
 constexpr int kCircuitCount = 5;
