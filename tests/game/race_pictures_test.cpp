@@ -62,18 +62,7 @@ const CircuitPictures kRows[] = {
       {"opponent4", 0, 18}}},
 };
 
-// Where the race camera puts a layout point, in window pixels (origin top left).
-bool project(const json& vp, double x, double y, double z, int w, int h, double& px, double& py) {
-    double m[16];
-    for (int i = 0; i < 16; ++i) m[i] = vp[i].get<double>();
-    double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
-    double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
-    double cw = m[3] * x + m[7] * y + m[11] * z + m[15];
-    if (cw <= 0) return false;
-    px = (cx / cw * 0.5 + 0.5) * w;
-    py = (1 - (cy / cw * 0.5 + 0.5)) * h;
-    return true;
-}
+using testing_game::projectToWindow;
 
 bool grass(testing_game::Pixel p) { return p.g > p.r + 25 && p.g > p.b + 25; }
 
@@ -128,7 +117,7 @@ TEST_P(RacePictures, FrameTheWholePlayfieldAtEveryWindowSize) {
             for (int deg = 0; deg < 360; deg += 15) {
                 double t = deg * M_PI / 180;
                 double x = ring.cx + ring.rx * std::sin(t), y = ring.cy + ring.ry * std::cos(t);
-                ASSERT_TRUE(project(vp, x, y, -1, size.w, size.h, px, py));
+                ASSERT_TRUE(projectToWindow(vp, x, y, -1, size.w, size.h, px, py));
                 EXPECT_TRUE(inPicture(px, py)) << "ring point " << deg;
                 bool underSomething = false;
                 for (const Spot& s : c.hidden) underSomething |= std::hypot(x - s.x, y - s.y) < s.radius;
@@ -138,13 +127,13 @@ TEST_P(RacePictures, FrameTheWholePlayfieldAtEveryWindowSize) {
             }
         }
         for (const Place& coin : c.coins) {
-            ASSERT_TRUE(project(vp, coin.x, coin.y, coin.z, size.w, size.h, px, py));
+            ASSERT_TRUE(projectToWindow(vp, coin.x, coin.y, coin.z, size.w, size.h, px, py));
             ASSERT_TRUE(inPicture(px, py)) << "coin at " << coin.x << ", " << coin.y;
             auto p = png.at(int(px), int(py));
             EXPECT_TRUE(p.r > 150 && p.g > 100 && p.b < 110) << "coin pixel " << p.r << "," << p.g << "," << p.b;
         }
         for (const Place& at : c.inView) {
-            ASSERT_TRUE(project(vp, at.x, at.y, at.z, size.w, size.h, px, py));
+            ASSERT_TRUE(projectToWindow(vp, at.x, at.y, at.z, size.w, size.h, px, py));
             EXPECT_TRUE(inPicture(px, py)) << "(" << at.x << ", " << at.y << ")";
         }
     }
@@ -183,8 +172,8 @@ TEST_P(RacePictures, EveryCarIsDrawnOnItsRoad) {
                 double x = node["position"][0], y = node["position"][1], z = node["position"][2];
                 // The middle of the body, and how far its ends reach on the picture.
                 double px, py, ex, ey;
-                ASSERT_TRUE(project(layer["cameraViewProjection"], x, y, z + 0.5 * car.scale, w, h, px, py));
-                ASSERT_TRUE(project(layer["cameraViewProjection"], x + 1.3 * car.scale, y, z + 0.5 * car.scale, w, h, ex, ey));
+                ASSERT_TRUE(projectToWindow(layer["cameraViewProjection"], x, y, z + 0.5 * car.scale, w, h, px, py));
+                ASSERT_TRUE(projectToWindow(layer["cameraViewProjection"], x + 1.3 * car.scale, y, z + 0.5 * car.scale, w, h, ex, ey));
                 double radius = std::hypot(ex - px, ey - py);
                 int here = countHue(shots[i], px, py, radius, car.hue);
                 int gone = countHue(shots[1 - i], px, py, radius, car.hue);
