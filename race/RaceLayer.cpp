@@ -61,9 +61,9 @@ bool RaceLayer::init() {
     setUpAudio();
     highScore = loadStoreKey("HIGHSCORE");
     ThirdPartyInterface::flurryLogEvent(cd.analyticsEvent);
+    // The panels' contents are built when first shown: most races never pause,
+    // and none needs its result panel before it ends.
     pauseLayer = makePanelLayer();
-    fillPausePanel();
-    fillResultPanel(cd.resultPanel);
     makeCoin();
     afterCoin();
     scoreBoard = addSprite("res/scoreBoard.png", 1);

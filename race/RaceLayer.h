@@ -176,8 +176,9 @@ private:
     void fitLayout(eng::Vec2 layerPosition);
     void setUpAudio();
     eng::Layer* makePanelLayer();
+    // Fill each panel once, the first time it comes into view.
     void fillPausePanel();
-    void fillResultPanel(const ResultPanelLayout& layout);
+    void fillResultPanel();
     void makeCoin();
     void makePlayerCar();
     void makeSmoke();

@@ -33,6 +33,7 @@ Layer* RaceLayer::makePanelLayer() {
 
 void RaceLayer::fillPausePanel() {
     Layer& p = *pauseLayer;
+    if (!p.children().empty()) return;
     auto strip = Sprite::create("res/buttongBg.png");
     strip->setPosition(568, 30);
     strip->setScaleY(1.3f);
@@ -63,8 +64,10 @@ void RaceLayer::fillPausePanel() {
     p.addChild(menu, 12);
 }
 
-void RaceLayer::fillResultPanel(const ResultPanelLayout& l) {
+void RaceLayer::fillResultPanel() {
     Layer& p = *resultLayer;
+    if (!p.children().empty()) return;
+    const ResultPanelLayout& l = circuit_.resultPanel;
     auto image = [&](const char* file, Vec2 pos, float sx, float sy, uint8_t opacity, int z) {
         auto s = Sprite::create(file);
         s->setPosition(pos);
@@ -158,6 +161,7 @@ void RaceLayer::collisionCall() {
     totalRounds += 1;
     if (totalRounds % 3 == 0) ThirdPartyInterface::showInterstitial();
     gameOverValue = true;
+    fillResultPanel();
     std::snprintf(sco, sizeof sco, "%i", score);
     resultScoreLabel->setString(sco);
     if (highScore < score) highScore = score;
@@ -225,6 +229,7 @@ void RaceLayer::onKeyReleased(Key) {
     Director& dir = Director::get();
     switch (runState) {
     case 0:
+        fillPausePanel();
         pauseLayer->setPosition(0, 10);
         runState = 1;
         dir.pause();
