@@ -164,18 +164,17 @@ int windowBufferAge() {
     return int(age);
 }
 
-// The process's own memory: pages no other process shares (kB), from
-// /proc/self/smaps_rollup; -1 where the kernel does not say.
+// The process's own memory (kB): the pages it has written, from
+// /proc/self/smaps_rollup; -1 where the kernel does not say. Clean private
+// pages are left out: they are library pages that no other process happens to
+// map at the moment, and they come and go with the other processes.
 long privateMemoryKb() {
     std::ifstream in("/proc/self/smaps_rollup");
-    long total = -1;
     for (std::string line; std::getline(in, line);) {
         long kb = 0;
-        if (std::sscanf(line.c_str(), "Private_Clean: %ld kB", &kb) == 1 ||
-            std::sscanf(line.c_str(), "Private_Dirty: %ld kB", &kb) == 1)
-            total = (total < 0 ? 0 : total) + kb;
+        if (std::sscanf(line.c_str(), "Private_Dirty: %ld kB", &kb) == 1) return kb;
     }
-    return total;
+    return -1;
 }
 
 }  // namespace
