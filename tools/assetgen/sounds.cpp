@@ -10,7 +10,6 @@
 #include "sounds_synth.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace gen {
