@@ -4,7 +4,7 @@
 
 LAPTAP_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libsdl2-mixer-dev libbox2d-dev libtinyxml2-dev libglm-dev
+  libsdl2-dev libsdl2-mixer-dev libmpg123-dev libbox2d-dev libtinyxml2-dev libglm-dev
   libfreetype-dev libpng-dev libjpeg-dev libmp3lame-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libgtest-dev libbenchmark-dev nlohmann-json3-dev openjdk-17-jdk-headless

@@ -4,6 +4,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include <jpeglib.h>
 #include <png.h>
 
@@ -27,6 +28,18 @@ FT_Library freetype() {
     return lib;
 }
 
+// The size a decoder is about to allocate for: within our limits?
+bool sizeAllowed(uint64_t width, uint64_t height, const char* kind, std::string& error) {
+    if (width == 0 || height == 0 || width > uint64_t(kMaxImageSide) || height > uint64_t(kMaxImageSide) ||
+        width * height > uint64_t(kMaxImagePixels)) {
+        error = std::string(kind) + " declares " + std::to_string(width) + "x" + std::to_string(height) +
+                " pixels, beyond the " + std::to_string(kMaxImageSide) + " pixel side and " +
+                std::to_string(kMaxImagePixels / (1 << 20)) + " M pixel limits";
+        return false;
+    }
+    return true;
+}
+
 bool decodePng(const std::vector<uint8_t>& bytes, ImageRgba& out, std::string& error) {
     png_image img;
     std::memset(&img, 0, sizeof img);
@@ -35,9 +48,17 @@ bool decodePng(const std::vector<uint8_t>& bytes, ImageRgba& out, std::string& e
         error = std::string("bad PNG: ") + img.message;
         return false;
     }
-    if (img.width == 0 || img.height == 0 || img.width > 8192 || img.height > 8192) {
+    if (!sizeAllowed(img.width, img.height, "PNG", error)) {
         png_image_free(&img);
-        error = "PNG size out of range";
+        return false;
+    }
+    // Deflate packs at most 1032 bytes into one, and a row takes at least one
+    // filter byte and a bit a pixel: a few bytes cannot hold a huge image.
+    const uint64_t leastRowBytes = 1 + (uint64_t(img.width) + 7) / 8;
+    if (leastRowBytes * img.height > uint64_t(bytes.size()) * 1032) {
+        png_image_free(&img);
+        error = "PNG declares " + std::to_string(img.width) + "x" + std::to_string(img.height) +
+                " pixels, more than its " + std::to_string(bytes.size()) + " bytes can hold";
         return false;
     }
     img.format = PNG_FORMAT_RGBA;
@@ -53,10 +74,14 @@ bool decodePng(const std::vector<uint8_t>& bytes, ImageRgba& out, std::string& e
     return true;
 }
 
+// libjpeg's messages come to us, not to the terminal: an error jumps back
+// into decodeJpeg, and the first warning (damaged data, a file cut short)
+// is kept, for libjpeg goes on past both and we refuse such a file.
 struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    char warning[JMSG_LENGTH_MAX];
 };
 
 void jpegFail(j_common_ptr cinfo) {
@@ -65,12 +90,20 @@ void jpegFail(j_common_ptr cinfo) {
     std::longjmp(e->jump, 1);
 }
 
+void jpegMessage(j_common_ptr cinfo, int level) {
+    auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+    if (level >= 0) return;  // trace output
+    if (e->mgr.num_warnings++ == 0) (*cinfo->err->format_message)(cinfo, e->warning);
+}
+
 bool decodeJpeg(const std::vector<uint8_t>& bytes, ImageRgba& out, std::string& error) {
     jpeg_decompress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegFail;
+    err.mgr.emit_message = jpegMessage;
     err.message[0] = 0;
+    err.warning[0] = 0;
     std::vector<uint8_t> row;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
@@ -81,13 +114,14 @@ bool decodeJpeg(const std::vector<uint8_t>& bytes, ImageRgba& out, std::string& 
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, bytes.data(), (unsigned long)bytes.size());
     jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&cinfo);
-    if (cinfo.output_width == 0 || cinfo.output_width > 8192 || cinfo.output_height > 8192) {
+    // Before jpeg_start_decompress, which allocates for the whole image (a
+    // progressive file buffers all of it, however few bytes it has).
+    if (!sizeAllowed(cinfo.image_width, cinfo.image_height, "JPEG", error)) {
         jpeg_destroy_decompress(&cinfo);
-        error = "JPEG size out of range";
         return false;
     }
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
     out.width = int(cinfo.output_width);
     out.height = int(cinfo.output_height);
     out.pixels.assign(size_t(out.width) * out.height * 4, 255);
@@ -105,6 +139,11 @@ bool decodeJpeg(const std::vector<uint8_t>& bytes, ImageRgba& out, std::string& 
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    if (err.mgr.num_warnings > 0) {
+        error = std::string("bad JPEG data: ") + err.warning;
+        out = {};
+        return false;
+    }
     return true;
 }
 
@@ -247,11 +286,30 @@ Font* Assets::font(const std::string& name) {
     std::unique_ptr<Font> f;
     if (readFile(name, bytes)) {
         std::string error;
-        f = Font::load(std::move(bytes), name, error);
+        f = Font::load(std::move(bytes), pathOf(name), error);
         if (!f) logWarning("FONT: %s: %s", pathOf(name).c_str(), error.c_str());
     }
     Font* raw = f.get();
     fonts_[name] = std::move(f);
+    return raw;
+}
+
+const ParticleDesc* Assets::particleDesc(const std::string& name) {
+    auto it = particleDescs_.find(name);
+    if (it != particleDescs_.end()) return it->second.get();
+    std::unique_ptr<ParticleDesc> desc;
+    std::vector<uint8_t> bytes;
+    if (readFile(name, bytes)) {
+        desc = std::make_unique<ParticleDesc>();
+        std::string error;
+        std::string_view xml(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!parseParticleDesc(xml, *desc, error)) {
+            logWarning("PARTICLES: %s: %s", pathOf(name).c_str(), error.c_str());
+            desc.reset();
+        }
+    }
+    const ParticleDesc* raw = desc.get();
+    particleDescs_[name] = std::move(desc);
     return raw;
 }
 
@@ -260,6 +318,7 @@ void Assets::releaseAll() {
     textures_.clear();
     meshes_.clear();
     fonts_.clear();
+    particleDescs_.clear();
 }
 
 // --- Font ---
@@ -268,13 +327,14 @@ Font::~Font() {
     if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
 }
 
-std::unique_ptr<Font> Font::load(std::vector<uint8_t> bytes, const std::string&, std::string& error) {
+std::unique_ptr<Font> Font::load(std::vector<uint8_t> bytes, const std::string& name, std::string& error) {
     FT_Library lib = freetype();
     if (!lib) {
         error = "FreeType could not start";
         return nullptr;
     }
     std::unique_ptr<Font> f(new Font());
+    f->name_ = name;
     f->bytes_ = std::move(bytes);
     FT_Face face = nullptr;
     FT_Error e = FT_New_Memory_Face(lib, f->bytes_.data(), FT_Long(f->bytes_.size()), 0, &face);
@@ -291,44 +351,94 @@ std::unique_ptr<Font> Font::load(std::vector<uint8_t> bytes, const std::string&,
     return f;
 }
 
+namespace {
+
+// The pixel extent of one line of text, measured before anything is drawn.
+struct TextExtent {
+    int64_t minX = 0, maxX = 0;
+    int ascent = 0, descent = 0;
+};
+
+// One glyph's box in pixels, from its outline (or its embedded bitmap) as
+// loaded: what the rasteriser will allocate for it.
+bool glyphBox(FT_GlyphSlot g, int64_t& width, int64_t& height) {
+    if (g->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&g->outline, &box);
+        width = (int64_t(box.xMax) - box.xMin) / 64 + 2;
+        height = (int64_t(box.yMax) - box.yMin) / 64 + 2;
+    } else {
+        width = (int64_t(g->metrics.width) + 63) / 64;
+        height = (int64_t(g->metrics.height) + 63) / 64;
+    }
+    return width >= 0 && height >= 0 && width <= kMaxImageSide && height <= kMaxImageSide;
+}
+
+}  // namespace
+
 ImageRgba Font::render(const std::string& text, float pixelSize) const {
     ImageRgba img;
     auto face = static_cast<FT_Face>(face_);
-    if (!face || text.empty() || pixelSize <= 0) return img;
-    FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::lround(pixelSize)));
-    int ascent = int(face->size->metrics.ascender >> 6);
-    int descent = int(-(face->size->metrics.descender >> 6));
-    int height = std::max(1, ascent + descent);
-    // First pass: the pen's extent.
-    long pen = 0;
-    int minX = 0, maxX = 0;
+    if (!face || text.empty() || !(pixelSize > 0)) return img;
+    // Every size below comes from the file: bound each before it sizes anything.
+    auto refuse = [&](const std::string& why) {
+        if (!warned_) logWarning("FONT: %s: %s; its labels stay blank", name_.c_str(), why.c_str());
+        warned_ = true;
+        return ImageRgba{};
+    };
+    const std::string what = "the label \"" + text + "\" at " + std::to_string(std::lround(pixelSize)) + " px";
+    if (pixelSize > kMaxImageSide || FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::lround(pixelSize))) != 0)
+        return refuse(what + " cannot be sized");
+    const int64_t ascent64 = face->size->metrics.ascender / 64;
+    const int64_t descent64 = -(face->size->metrics.descender / 64);
+    if (ascent64 < -kMaxImageSide || ascent64 > kMaxImageSide || descent64 < -kMaxImageSide ||
+        descent64 > kMaxImageSide)
+        return refuse(what + " has a line height beyond " + std::to_string(kMaxImageSide) + " pixels");
+    TextExtent ext;
+    ext.ascent = int(ascent64);
+    ext.descent = int(descent64);
+    // First pass: the pen's extent, and every glyph's box.
+    int64_t pen = 0;
     for (unsigned char ch : text) {
         if (FT_Load_Char(face, ch, FT_LOAD_DEFAULT) != 0) continue;
         FT_GlyphSlot g = face->glyph;
-        int x0 = int(pen >> 6) + int(g->metrics.horiBearingX >> 6);
-        int x1 = x0 + int((g->metrics.width + 63) >> 6);
-        minX = std::min(minX, x0);
-        maxX = std::max(maxX, std::max(x1, int((pen + g->advance.x) >> 6)));
+        int64_t gw = 0, gh = 0;
+        if (!glyphBox(g, gw, gh)) return refuse(what + " holds a glyph beyond " + std::to_string(kMaxImageSide) + " pixels");
+        int64_t x0 = pen / 64 + g->metrics.horiBearingX / 64;
+        int64_t x1 = x0 + (int64_t(g->metrics.width) + 63) / 64;
+        ext.minX = std::min(ext.minX, x0);
+        ext.maxX = std::max({ext.maxX, x1, (pen + g->advance.x) / 64});
         pen += g->advance.x;
+        if (std::abs(pen) / 64 > kMaxImageSide || ext.maxX - ext.minX > kMaxImageSide)
+            return refuse(what + " is wider than " + std::to_string(kMaxImageSide) + " pixels");
     }
-    int width = std::max(1, maxX - minX);
-    img.width = width + 2;
-    img.height = height + 2;
+    const int64_t width = std::max<int64_t>(1, ext.maxX - ext.minX) + 2;
+    const int64_t height = std::max<int64_t>(1, int64_t(ext.ascent) + ext.descent) + 2;
+    if (width > kMaxImageSide || height > kMaxImageSide || width * height > kMaxImagePixels)
+        return refuse(what + " would be " + std::to_string(width) + "x" + std::to_string(height) + " pixels");
+    img.width = int(width);
+    img.height = int(height);
     img.pixels.assign(size_t(img.width) * img.height * 4, 0);
     for (size_t i = 0; i < img.pixels.size(); i += 4) img.pixels[i] = img.pixels[i + 1] = img.pixels[i + 2] = 255;
     pen = 0;
     for (unsigned char ch : text) {
-        if (FT_Load_Char(face, ch, FT_LOAD_RENDER) != 0) continue;
+        if (FT_Load_Char(face, ch, FT_LOAD_DEFAULT) != 0) continue;
         FT_GlyphSlot g = face->glyph;
+        int64_t gw = 0, gh = 0;
+        // The same glyph loads the same way twice; the test is cheap insurance.
+        if (!glyphBox(g, gw, gh) || FT_Render_Glyph(g, FT_RENDER_MODE_NORMAL) != 0) {
+            pen += g->advance.x;
+            continue;
+        }
         const FT_Bitmap& bm = g->bitmap;
-        int ox = 1 - minX + int(pen >> 6) + g->bitmap_left;
-        int oy = 1 + ascent - g->bitmap_top;
+        const int64_t ox = 1 - ext.minX + pen / 64 + g->bitmap_left;
+        const int64_t oy = 1 + int64_t(ext.ascent) - g->bitmap_top;
         for (unsigned y = 0; y < bm.rows; ++y)
             for (unsigned x = 0; x < bm.width; ++x) {
-                int px = ox + int(x), py = oy + int(y);
+                int64_t px = ox + x, py = oy + y;
                 if (px < 0 || py < 0 || px >= img.width || py >= img.height) continue;
-                uint8_t a = bm.buffer[y * bm.pitch + x];
-                uint8_t& dst = img.pixels[(size_t(py) * img.width + px) * 4 + 3];
+                uint8_t a = bm.buffer[int64_t(y) * bm.pitch + x];
+                uint8_t& dst = img.pixels[(size_t(py) * img.width + size_t(px)) * 4 + 3];
                 dst = std::max(dst, a);
             }
         pen += g->advance.x;

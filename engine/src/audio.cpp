@@ -56,9 +56,14 @@ void Audio::close() {
 Mix_Chunk* Audio::chunk(const std::string& file) {
     auto it = chunks_.find(file);
     if (it != chunks_.end()) return it->second;
-    std::string path = Director::get().assets().pathOf(file);
-    Mix_Chunk* c = Mix_LoadWAV(path.c_str());
-    if (!c) logWarning("SOUND: %s: %s", path.c_str(), Mix_GetError());
+    Assets& assets = Director::get().assets();
+    std::vector<uint8_t> bytes;
+    Mix_Chunk* c = nullptr;
+    if (assets.readFile(file, bytes)) {
+        std::string error;
+        c = decodeSound(bytes, error);
+        if (!c) logWarning("SOUND: %s: %s", assets.pathOf(file).c_str(), error.c_str());
+    }
     chunks_[file] = c;
     return c;
 }

@@ -2,7 +2,6 @@
 
 #include "engine/director.h"
 #include "engine/draw_list.h"
-#include "engine/log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,18 +16,12 @@ ParticleEmitter::ParticleEmitter() : rng_(gEmitterSeed++) {}
 
 std::shared_ptr<ParticleEmitter> ParticleEmitter::create(const std::string& plistFile) {
     auto p = std::make_shared<ParticleEmitter>();
-    std::vector<uint8_t> bytes;
     Assets& assets = Director::get().assets();
-    if (assets.readFile(plistFile, bytes)) {
-        std::string error;
-        std::string_view xml(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (parseParticleDesc(xml, p->desc_, error)) {
-            p->valid_ = true;
-            p->texture_ = assets.texture(p->desc_.textureFileName);
-            p->additive_ = p->desc_.blend == ParticleBlend::Additive;
-        } else {
-            logWarning("PARTICLES: %s: %s", assets.pathOf(plistFile).c_str(), error.c_str());
-        }
+    if (const ParticleDesc* desc = assets.particleDesc(plistFile)) {
+        p->desc_ = *desc;
+        p->valid_ = true;
+        p->texture_ = assets.texture(p->desc_.textureFileName);
+        p->additive_ = p->desc_.blend == ParticleBlend::Additive;
     }
     return p;
 }

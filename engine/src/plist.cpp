@@ -2,7 +2,9 @@
 
 #include <tinyxml2.h>
 
+#include <cassert>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -161,10 +163,36 @@ bool openPlist(tinyxml2::XMLDocument& doc, std::string_view xml, const XMLElemen
     return true;
 }
 
+// Text as XML character data: the markup characters as entities, and the
+// control characters XML would drop or fold (a CR) as character references.
+// A NUL has no form in XML at all: no name of ours may hold one.
+void appendEscaped(std::string& s, std::string_view text) {
+    for (char c : text) {
+        assert(c != '\0' && "a plist string cannot hold a NUL");
+        switch (c) {
+        case '<': s += "&lt;"; break;
+        case '>': s += "&gt;"; break;
+        case '&': s += "&amp;"; break;
+        case '"': s += "&quot;"; break;
+        case '\'': s += "&apos;"; break;
+        default:
+            if (uint8_t(c) < 0x20 && c != '\n' && c != '\t') {
+                char ref[8];
+                std::snprintf(ref, sizeof ref, "&#x%X;", unsigned(uint8_t(c)));
+                s += ref;
+            } else {
+                s += c;
+            }
+        }
+    }
+}
+
 void putReal(std::string& s, const char* key, float v, int indent = 1) {
+    // The shortest text that reads back as the same float.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.6g", double(v));
-    s.append(size_t(indent) * 2, ' ').append("<key>").append(key).append("</key><real>").append(buf).append("</real>\n");
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    s.append(size_t(indent) * 2, ' ').append("<key>").append(key).append("</key><real>");
+    s.append(buf, ec == std::errc() ? end : buf).append("</real>\n");
 }
 
 void putInt(std::string& s, const char* key, int v, int indent = 1) {
@@ -173,7 +201,9 @@ void putInt(std::string& s, const char* key, int v, int indent = 1) {
 }
 
 void putString(std::string& s, const char* key, const std::string& v, int indent = 1) {
-    s.append(size_t(indent) * 2, ' ').append("<key>").append(key).append("</key><string>").append(v).append("</string>\n");
+    s.append(size_t(indent) * 2, ' ').append("<key>").append(key).append("</key><string>");
+    appendEscaped(s, v);
+    s.append("</string>\n");
 }
 
 void putColor(std::string& s, const char* key, const Color4f& c) {
@@ -354,7 +384,9 @@ std::string writeFrameAtlas(const FrameAtlas& a) {
     putReal(s, "frameDelay", a.frameDelay);
     s += "  <key>frames</key>\n  <dict>\n";
     for (const AtlasFrame& f : a.frames) {
-        s.append("    <key>").append(f.name).append("</key>\n    <dict>\n");
+        s.append("    <key>");
+        appendEscaped(s, f.name);
+        s.append("</key>\n    <dict>\n");
         putInt(s, "x", f.x, 3);
         putInt(s, "y", f.y, 3);
         putInt(s, "width", f.width, 3);

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -173,6 +176,61 @@ TEST(Plist, WriterOutputParsesBackToTheSameValues) {
     EXPECT_FLOAT_EQ(q.startColor.b, 0.3f);
     EXPECT_EQ(q.blend, eng::ParticleBlend::Additive);
     EXPECT_EQ(q.positionType, eng::ParticlePositionType::Relative);
+}
+
+// Names and numbers the generator might one day write, and random ones: what
+// the writers write parses back to exactly what they were given.
+TEST(Plist, WritersRoundTripAnyNameAndNumber) {
+    std::vector<std::string> names = {"a<b", "a&b", "x>y", "]]>", "&amp;", "\"quoted\" 'too'", "tab\there",
+                                      "line\nbreak", "cr\rlf", "\x01\x1f", " spaced ", "caf\xc3\xa9 \xf0\x9f\x9a\x97",
+                                      "<key>x</key>", "&#65;", "\xff\xfe"};
+    std::mt19937 rng(7);
+    for (int i = 0; i < 200; ++i) {
+        std::string s(1 + rng() % 24, ' ');
+        for (char& c : s) c = char(1 + rng() % 255);
+        names.push_back(s);
+    }
+    for (const std::string& name : names) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        eng::ParticleDesc p;
+        p.textureFileName = name;
+        // Random bits that are finite floats, within the parser's ranges.
+        auto real = [&](float lo, float hi) {
+            for (;;) {
+                uint32_t bits = rng();
+                float f;
+                std::memcpy(&f, &bits, 4);
+                if (std::isfinite(f) && f >= lo && f <= hi) return f;
+            }
+        };
+        p.emissionRate = real(1e-6f, 10000);
+        p.lifespan = real(1e-6f, 1e6f);
+        p.angle = real(-1e6f, 1e6f);
+        p.gravityX = real(-1e6f, 1e6f);
+        p.startColor.g = real(0, 1);
+        eng::ParticleDesc q;
+        std::string err;
+        ASSERT_TRUE(eng::parseParticleDesc(eng::writeParticleDesc(p), q, err)) << err;
+        EXPECT_EQ(q.textureFileName, name);
+        EXPECT_EQ(q.emissionRate, p.emissionRate);
+        EXPECT_EQ(q.lifespan, p.lifespan);
+        EXPECT_EQ(q.angle, p.angle);
+        EXPECT_EQ(q.gravityX, p.gravityX);
+        EXPECT_EQ(q.startColor.g, p.startColor.g);
+
+        eng::FrameAtlas a;
+        a.texture = name;
+        a.textureWidth = a.textureHeight = 64;
+        a.frameDelay = real(0, 1);
+        a.frames = {{name, 0, 0, 8, 8}, {name + "2", 8, 8, 4, 4}};
+        eng::FrameAtlas b;
+        ASSERT_TRUE(eng::parseFrameAtlas(eng::writeFrameAtlas(a), b, err)) << err;
+        EXPECT_EQ(b.texture, name);
+        EXPECT_EQ(b.frameDelay, a.frameDelay);
+        ASSERT_EQ(b.frames.size(), 2u);
+        EXPECT_EQ(b.frames[0].name, name);
+        EXPECT_EQ(b.frames[1].name, name + "2");
+    }
 }
 
 // A valid emitter with one line swapped for `line` (or `line` appended).

@@ -317,7 +317,6 @@ TEST(BrokenAssets, MissingOrDamagedFileGivesOneWarningNamingItAndAPlaceholder) {
                 eng::Font* f = assets.font(d.name);
                 EXPECT_TRUE(f == nullptr || f->render("00", 40).width == 0);
             } else if (e == ".plist") {
-                if (ask) continue;  // each emitter reads its file afresh
                 auto emitter = eng::ParticleEmitter::create(d.name);
                 emitter->onEnter();
                 for (int i = 0; i < 30; ++i) emitter->update(eng::Director::kFrameTime);

@@ -9,6 +9,7 @@
 
 #include "engine/c3b.h"
 #include "engine/gfx.h"
+#include "engine/plist.h"
 
 #include <map>
 #include <memory>
@@ -55,6 +56,11 @@ struct Mesh {
 
 class Font;
 
+// What a file may declare before anything is allocated for it: an image (or a
+// label) wider or taller than this, or with more pixels in all, is refused.
+inline constexpr int kMaxImageSide = 8192;            // pixels
+inline constexpr long kMaxImagePixels = 4096L * 4096;  // 64 MB as RGBA
+
 class Assets {
 public:
     Assets();
@@ -74,10 +80,16 @@ public:
     std::shared_ptr<Texture> texture(const std::string& name);
     std::shared_ptr<Mesh> mesh(const std::string& name);
     Font* font(const std::string& name);
+    // A particle emitter's description; null (after one warning) if the file is
+    // missing or bad. Emitters are made often: the file is read once.
+    const ParticleDesc* particleDesc(const std::string& name);
     // A texture made from pixels in memory (labels, atlases); not cached.
     std::shared_ptr<Texture> makeTexture(const ImageRgba& image, const std::string& label, bool repeat = false);
 
-    // Decodes PNG or JPEG bytes (by their content, not the file name).
+    // Decodes PNG or JPEG bytes (by their content, not the file name). The
+    // declared size is checked against the limits above (and, for a PNG,
+    // against what its bytes can hold) before decoding; a file the decoder
+    // finds damaged or cut short is refused, with its decoder's message.
     static bool decodeImage(const std::vector<uint8_t>& bytes, ImageRgba& out, std::string& error);
     static bool encodePng(const ImageRgba& image, std::vector<uint8_t>& out);
     static ImageRgba checker(int size = 64);
@@ -91,21 +103,27 @@ private:
     std::map<std::string, std::shared_ptr<Texture>> textures_;
     std::map<std::string, std::shared_ptr<Mesh>> meshes_;
     std::map<std::string, std::unique_ptr<Font>> fonts_;
+    std::map<std::string, std::unique_ptr<ParticleDesc>> particleDescs_;
 };
 
 // A TrueType face, rendering one line of text to an alpha image.
 class Font {
 public:
     ~Font();
+    // `name` is what warnings call the file.
     static std::unique_ptr<Font> load(std::vector<uint8_t> bytes, const std::string& name, std::string& error);
-    // White text on transparent; `pixelSize` is the em size. Empty text gives an empty image.
+    // White text on transparent; `pixelSize` is the em size. Empty text gives an
+    // empty image, and so does a label the font's metrics would make larger
+    // than the image limits: the first such label of a font is warned about.
     ImageRgba render(const std::string& text, float pixelSize) const;
     bool valid() const { return face_ != nullptr; }
 
 private:
     Font() = default;
+    std::string name_;
     std::vector<uint8_t> bytes_;
     void* face_ = nullptr;  // FT_Face
+    mutable bool warned_ = false;
 };
 
 }  // namespace eng

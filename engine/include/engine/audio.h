@@ -6,13 +6,25 @@
 // after one log line; handles and the trace behave the same.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 struct Mix_Chunk;
 typedef struct _Mix_Music Mix_Music;
 
 namespace eng {
+
+// The most a sound effect may take in memory once in the mixer's format
+// (about six minutes of 44.1 kHz stereo).
+inline constexpr uint64_t kMaxSoundBytes = uint64_t(64) << 20;
+
+// A WAV or MP3 file's bytes (told apart by their content) as a chunk in the
+// open mixer's format; the caller frees it with Mix_FreeChunk. A file that is
+// damaged, cut short, of another kind or larger than kMaxSoundBytes once
+// decoded gives null and the reason in `error`; nothing is printed.
+Mix_Chunk* decodeSound(const std::vector<uint8_t>& bytes, std::string& error);
 
 class Audio {
 public:

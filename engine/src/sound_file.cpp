@@ -1,0 +1,220 @@
+// Sound files (WAV and MP3) into mixer chunks, without trusting their headers.
+//
+// A WAV is walked chunk by chunk first: a header that declares more than the
+// file holds (a file cut short, or a few bytes claiming gigabytes) is refused
+// before SDL reserves anything, and so is one whose sound would take more
+// than kMaxSoundBytes once converted to the mixer's format. An MP3 is decoded
+// here, through libmpg123 told to keep quiet, frame by frame under the same
+// limit; a file that ends before the length its header announces is refused.
+// Either way SDL_mixer only ever sees a well-formed WAV in memory, on a stream
+// we open and close ourselves.
+#include "engine/audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <mpg123.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace eng {
+
+namespace {
+
+uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+void put16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+std::string mb(uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB"; }
+
+// The mixer's format: what every chunk is converted to.
+struct MixerFormat {
+    int rate = 0;
+    int channels = 0;
+    int bytesPerSample = 0;
+};
+
+bool mixerFormat(MixerFormat& f, std::string& error) {
+    Uint16 format = 0;
+    if (!Mix_QuerySpec(&f.rate, &format, &f.channels) || f.rate <= 0 || f.channels <= 0) {
+        error = "no audio device is open";
+        return false;
+    }
+    f.bytesPerSample = SDL_AUDIO_BITSIZE(format) / 8;
+    return true;
+}
+
+// Bytes that `frames` sample frames at `rate` take in the mixer's format.
+uint64_t mixedBytes(uint64_t frames, uint64_t rate, const MixerFormat& m) {
+    return frames * uint64_t(m.rate) / rate * uint64_t(m.channels) * uint64_t(m.bytesPerSample);
+}
+
+Mix_Chunk* chunkFromWav(const uint8_t* data, size_t size, std::string& error) {
+    SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
+    if (!rw) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 0);
+    SDL_RWclose(rw);
+    if (!chunk) error = Mix_GetError();
+    return chunk;
+}
+
+Mix_Chunk* decodeWav(const std::vector<uint8_t>& b, const MixerFormat& mixer, std::string& error) {
+    const uint64_t size = b.size();
+    const uint64_t riff = uint64_t(le32(&b[4])) + 8;
+    if (riff > size) {
+        error = "cut short: its header declares " + std::to_string(riff) + " bytes, the file has " + std::to_string(size);
+        return nullptr;
+    }
+    uint64_t at = 12;
+    uint32_t rate = 0, channels = 0, bits = 0;
+    bool haveFormat = false;
+    while (at + 8 <= riff) {
+        const uint8_t* head = &b[at];
+        const uint64_t length = le32(head + 4);
+        if (at + 8 + length > riff) {
+            error = "cut short: the '" + std::string(reinterpret_cast<const char*>(head), 4) + "' chunk declares " +
+                    std::to_string(length) + " bytes, " + std::to_string(riff - at - 8) + " are left";
+            return nullptr;
+        }
+        if (std::memcmp(head, "fmt ", 4) == 0 && length >= 16) {
+            channels = le16(head + 10);
+            rate = le32(head + 12);
+            bits = le16(head + 22);
+            haveFormat = true;
+        } else if (std::memcmp(head, "data", 4) == 0) {
+            if (!haveFormat || channels == 0 || rate == 0) {
+                error = "no usable format before its sound data";
+                return nullptr;
+            }
+            // Compressed formats (ADPCM) hold 4 bits a sample; none holds fewer.
+            const uint64_t frames = length * 8 / (uint64_t(std::max<uint32_t>(bits, 4)) * channels);
+            const uint64_t mixed = mixedBytes(frames, rate, mixer);
+            if (mixed > kMaxSoundBytes) {
+                error = "its " + std::to_string(length) + " bytes of sound at " + std::to_string(rate) +
+                        " Hz would take " + mb(mixed) + ", more than the " + mb(kMaxSoundBytes) + " a sound may";
+                return nullptr;
+            }
+            return chunkFromWav(b.data(), size_t(riff), error);
+        }
+        at += 8 + length + (length & 1);
+    }
+    error = "no sound data";
+    return nullptr;
+}
+
+struct Mpg123Deleter {
+    void operator()(mpg123_handle* h) const {
+        mpg123_close(h);
+        mpg123_delete(h);
+    }
+};
+
+Mix_Chunk* decodeMp3(const std::vector<uint8_t>& b, const MixerFormat& mixer, std::string& error) {
+    int err = MPG123_OK;
+    std::unique_ptr<mpg123_handle, Mpg123Deleter> mh(mpg123_new(nullptr, &err));
+    if (!mh) {
+        error = std::string("the MP3 decoder could not start: ") + mpg123_plain_strerror(err);
+        return nullptr;
+    }
+    // Its messages come to us as error codes, never to the terminal.
+    mpg123_param(mh.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    mpg123_format_none(mh.get());
+    mpg123_format2(mh.get(), 0, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    if (mpg123_open_feed(mh.get()) != MPG123_OK || mpg123_set_filesize(mh.get(), off_t(b.size())) != MPG123_OK ||
+        mpg123_feed(mh.get(), b.data(), b.size()) != MPG123_OK) {
+        error = std::string("the MP3 decoder refused it: ") + mpg123_strerror(mh.get());
+        return nullptr;
+    }
+    // The PCM goes straight into a WAV image behind a header filled in below.
+    std::vector<uint8_t> wav(44, 0);
+    long rate = 0;
+    int channels = 0;
+    uint8_t buffer[16384];
+    for (;;) {
+        size_t done = 0;
+        int rc = mpg123_read(mh.get(), buffer, sizeof buffer, &done);
+        if (rc == MPG123_NEW_FORMAT) {
+            long r = 0;
+            int c = 0, enc = 0;
+            mpg123_getformat(mh.get(), &r, &c, &enc);
+            if (rate != 0 && (r != rate || c != channels)) {
+                error = "its format changes midway";
+                return nullptr;
+            }
+            rate = r;
+            channels = c;
+        }
+        if (done > 0) {
+            if (rate <= 0 || channels <= 0) {
+                error = "sound before its format";
+                return nullptr;
+            }
+            wav.insert(wav.end(), buffer, buffer + done);
+            const uint64_t frames = (wav.size() - 44) / (2 * uint64_t(channels));
+            if (mixedBytes(frames, uint64_t(rate), mixer) > kMaxSoundBytes) {
+                error = "it decodes to more than the " + mb(kMaxSoundBytes) + " a sound may take";
+                return nullptr;
+            }
+        }
+        if (rc == MPG123_NEED_MORE || rc == MPG123_DONE) break;
+        if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT) {
+            error = std::string("bad MP3 data: ") + mpg123_strerror(mh.get());
+            return nullptr;
+        }
+    }
+    const uint64_t pcm = wav.size() - 44;
+    if (rate <= 0 || channels <= 0 || pcm == 0) {
+        error = "no MP3 frames";
+        return nullptr;
+    }
+    // An encoder's info frame announces the length; a file cut short falls short of it.
+    const off_t announced = mpg123_length(mh.get());
+    const uint64_t frames = pcm / (2 * uint64_t(channels));
+    if (announced > 0 && frames < uint64_t(announced)) {
+        error = "cut short: " + std::to_string(frames) + " of the " + std::to_string(announced) +
+                " sample frames its header announces";
+        return nullptr;
+    }
+    std::vector<uint8_t> head;
+    head.insert(head.end(), {'R', 'I', 'F', 'F'});
+    put32(head, uint32_t(36 + pcm));
+    head.insert(head.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put32(head, 16);
+    put16(head, 1);  // integer PCM
+    put16(head, uint16_t(channels));
+    put32(head, uint32_t(rate));
+    put32(head, uint32_t(rate * channels * 2));
+    put16(head, uint16_t(channels * 2));
+    put16(head, 16);
+    head.insert(head.end(), {'d', 'a', 't', 'a'});
+    put32(head, uint32_t(pcm));
+    std::memcpy(wav.data(), head.data(), 44);
+    return chunkFromWav(wav.data(), wav.size(), error);
+}
+
+}  // namespace
+
+Mix_Chunk* decodeSound(const std::vector<uint8_t>& bytes, std::string& error) {
+    MixerFormat mixer;
+    if (!mixerFormat(mixer, error)) return nullptr;
+    const uint8_t* b = bytes.data();
+    if (bytes.size() >= 12 && std::memcmp(b, "RIFF", 4) == 0 && std::memcmp(b + 8, "WAVE", 4) == 0)
+        return decodeWav(bytes, mixer, error);
+    const bool id3 = bytes.size() >= 10 && std::memcmp(b, "ID3", 3) == 0;
+    const bool sync = bytes.size() >= 4 && b[0] == 0xFF && (b[1] & 0xE0) == 0xE0;
+    if (id3 || sync) return decodeMp3(bytes, mixer, error);
+    error = bytes.empty() ? "empty file" : "neither WAV nor MP3";
+    return nullptr;
+}
+
+}  // namespace eng

@@ -1,0 +1,46 @@
+# Gathers each harness's seeds into OUT/<harness>/: the generated assets by
+# kind, and the small hand-written files under SEEDS for the save files.
+#   cmake -DASSETS=dir -DSEEDS=dir -DOUT=dir -P seeds.cmake
+# Files over 256 KB are left out: libFuzzer's inputs grow to the largest seed,
+# and a long music track only slows every run down.
+set(max_bytes 262144)
+
+function(add_seeds harness)
+  file(MAKE_DIRECTORY ${OUT}/${harness})
+  foreach(f ${ARGN})
+    file(SIZE ${f} size)
+    if(size LESS_EQUAL max_bytes)
+      file(RELATIVE_PATH rel ${ASSETS} ${f})
+      string(REPLACE "/" "_" flat ${rel})
+      file(COPY_FILE ${f} ${OUT}/${harness}/${flat} ONLY_IF_DIFFERENT)
+    endif()
+  endforeach()
+endfunction()
+
+file(GLOB_RECURSE meshes ${ASSETS}/*.c3b)
+file(GLOB_RECURSE images ${ASSETS}/*.png ${ASSETS}/*.jpg)
+file(GLOB_RECURSE fonts ${ASSETS}/*.ttf)
+file(GLOB_RECURSE sounds ${ASSETS}/*.wav ${ASSETS}/*.mp3)
+file(GLOB_RECURSE plists ${ASSETS}/*.plist)
+set(atlases)
+set(emitters)
+foreach(p ${plists})
+  file(STRINGS ${p} frames REGEX "<key>frames</key>")
+  if(frames)
+    list(APPEND atlases ${p})
+  else()
+    list(APPEND emitters ${p})
+  endif()
+endforeach()
+
+add_seeds(mesh ${meshes})
+add_seeds(image ${images})
+add_seeds(font ${fonts})
+add_seeds(sound ${sounds})
+add_seeds(particle_plist ${emitters})
+add_seeds(atlas_plist ${atlases})
+foreach(kind store unlock)
+  file(MAKE_DIRECTORY ${OUT}/${kind})
+  file(GLOB hand ${SEEDS}/${kind}/*)
+  file(COPY ${hand} DESTINATION ${OUT}/${kind})
+endforeach()
