@@ -7,6 +7,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/node.h"
+#include "quit_signals.h"
 #include "script.h"
 
 #include <EGL/egl.h>
@@ -177,6 +178,14 @@ long privateMemoryKb() {
     return -1;
 }
 
+// A quit asked for by SIGINT or SIGTERM, traced once.
+bool quitOnSignal() {
+    int sig = QuitSignals::raised();
+    if (!sig) return false;
+    trace::event("quit_signal", {{"signal", sig == SIGINT ? "SIGINT" : "SIGTERM"}});
+    return true;
+}
+
 }  // namespace
 
 bool GLView::exists() { return gHost.viewCreated; }
@@ -270,6 +279,8 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
         return 2;
     }
 
+    // From here on SIGINT and SIGTERM are a quit, in every mode.
+    QuitSignals quitSignals;
     if (!options.noRender) {
         if (options.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -300,6 +311,7 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
     double carry = 0;
 
     while (!quit && !director.isEnded()) {
+        if (quitOnSignal()) break;
         if (!options.noRender) {
             SDL_Event e;
             while (SDL_PollEvent(&e)) handleEvent(e, touches, quit);

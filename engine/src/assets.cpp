@@ -30,11 +30,17 @@ FT_Library freetype() {
 
 // The size a decoder is about to allocate for: within our limits?
 bool sizeAllowed(uint64_t width, uint64_t height, const char* kind, std::string& error) {
-    if (width == 0 || height == 0 || width > uint64_t(kMaxImageSide) || height > uint64_t(kMaxImageSide) ||
-        width * height > uint64_t(kMaxImagePixels)) {
-        error = std::string(kind) + " declares " + std::to_string(width) + "x" + std::to_string(height) +
-                " pixels, beyond the " + std::to_string(kMaxImageSide) + " pixel side and " +
-                std::to_string(kMaxImagePixels / (1 << 20)) + " M pixel limits";
+    const std::string declared = std::string(kind) + " declares " + std::to_string(width) + "x" + std::to_string(height);
+    if (width == 0 || height == 0) {
+        error = declared + " pixels";
+        return false;
+    }
+    if (width > uint64_t(kMaxImageSide) || height > uint64_t(kMaxImageSide)) {
+        error = declared + " pixels, beyond the " + std::to_string(kMaxImageSide) + " an image side may have";
+        return false;
+    }
+    if (width * height > uint64_t(kMaxImagePixels)) {
+        error = declared + " pixels, beyond the " + std::to_string(kMaxImagePixels >> 20) + " M an image may have";
         return false;
     }
     return true;

@@ -24,6 +24,8 @@ Audio& Audio::get() {
 void Audio::open(Device device) {
     if (open_ || device == Device::None) return;
     if (device == Device::Dummy && !std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // SIGINT and SIGTERM are the run loop's to handle (a quit), never SDL's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         logWarning("AUDIO: no audio device (%s); the game runs silent", SDL_GetError());
         return;

@@ -12,13 +12,16 @@
 #include "engine/particles.h"
 #include "engine/plist.h"
 
+#include "damaged_files.h"
 #include "run_game.h"
 
 #include <SDL.h>
+#include <unistd.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -268,27 +271,87 @@ TEST(GeneratedAssets, EveryNameTheGameAsksForIsThere) {
 // A folder holding damaged copies of real generated files.
 struct Damage {
     const char* name;
-    enum { Missing, Truncated, Garbage } how;
+    const char* what;
+    // The damaged bytes from the real ones; null: the file is missing.
+    std::vector<uint8_t> (*damage)(std::vector<uint8_t>);
 };
 
+std::vector<uint8_t> garbage(std::vector<uint8_t> b) {
+    for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i * 131 + 7);
+    return b;
+}
+
+// Garbage from a kilobyte on, past the headers.
+std::vector<uint8_t> garbageTail(std::vector<uint8_t> b) {
+    for (size_t i = 1024; i < b.size(); ++i) b[i] = uint8_t(i * 131 + 7);
+    return b;
+}
+
 void writeDamaged(const std::string& dir, const Damage& d) {
-    if (d.how == Damage::Missing) return;
+    if (!d.damage) return;
     const fs::path to = fs::path(dir) / d.name;
     fs::create_directories(to.parent_path());
-    std::vector<uint8_t> bytes = readBytes(fs::path(kRoot) / d.name);
-    if (d.how == Damage::Truncated) bytes.resize(bytes.size() / 2);
-    if (d.how == Damage::Garbage)
-        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 131 + 7);
+    std::vector<uint8_t> bytes = d.damage(readBytes(fs::path(kRoot) / d.name));
     std::ofstream(to, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// What the process writes to its stderr meanwhile: the libraries' own
+// printouts, which must not reach the terminal past our log.
+class StderrCatcher {
+public:
+    StderrCatcher() : file_(std::tmpfile()), saved_(dup(2)) {
+        std::fflush(stderr);
+        dup2(fileno(file_), 2);
+    }
+    ~StderrCatcher() {
+        restore();
+        std::fclose(file_);
+    }
+    std::string text() {
+        restore();
+        std::rewind(file_);
+        std::string s;
+        for (int c; (c = std::fgetc(file_)) != EOF;) s += char(c);
+        return s;
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+    }
+    FILE* file_;
+    int saved_;
+};
+
 TEST(BrokenAssets, MissingOrDamagedFileGivesOneWarningNamingItAndAPlaceholder) {
+    using namespace damaged;
     const Damage cases[] = {
-        {"res/bg.jpg", Damage::Missing},           {"res/logo.png", Damage::Truncated},
-        {"res/cartexture.jpg", Damage::Garbage},   {"res/road2.c3b", Damage::Missing},
-        {"res/yellowcar.c3b", Damage::Truncated},  {"res/coin.c3b", Damage::Garbage},
-        {"fonts/Dotmatrx.ttf", Damage::Missing},   {"fonts/vantrifont.ttf", Damage::Garbage},
-        {"res/carSmoke.plist", Damage::Truncated}, {"res/particles_snow.plist", Damage::Missing},
+        {"res/finish.jpg", "missing", nullptr},
+        {"res/logo.png", "cut in half", firstHalf},
+        {"res/cartexture.jpg", "garbage", garbage},
+        {"res/bg.jpg", "cut in half", firstHalf},
+        {"res/black.png", "4096x4096 in 215 bytes", [](auto b) { return pngDeclaring(b, 4096, 4096); }},
+        {"res/home.png", "70000x16", [](auto b) { return pngDeclaring(b, 70000, 16); }},
+        {"res/blackbar.png", "8192x8192", [](auto b) { return pngDeclaring(b, 8192, 8192); }},
+        {"res/green.jpg", "progressive 65000x65000", [](auto b) { return jpegDeclaring(b, 65000, 65000); }},
+        {"res/road2.c3b", "missing", nullptr},
+        {"res/yellowcar.c3b", "cut in half", firstHalf},
+        {"res/coin.c3b", "garbage", garbage},
+        {"fonts/Dotmatrx.ttf", "missing", nullptr},
+        {"fonts/vantrifont.ttf", "garbage", garbage},
+        {"res/carSmoke.plist", "cut in half", firstHalf},
+        {"res/particles_snow.plist", "missing", nullptr},
+        {"res/accident.wav", "cut in half", firstHalf},
+        {"res/little.wav", "2.8 GB of sound declared", [](auto b) { return wavDeclaringData(b, 0xA8000000u); }},
+        {"res/lockSound.wav", "garbage", garbage},
+        {"res/carUnlock.mp3", "cut in half", firstHalf},
+        {"res/brakesShort.mp3", "garbage", garbage},
+        {"res/accSoundNew.mp3", "garbage after its first frames", garbageTail},
+        {"res/start.mp3", "missing", nullptr},
     };
     const std::string dir = testing_game::freshDir("broken-assets");
     for (const Damage& d : cases) writeDamaged(dir, d);
@@ -297,10 +360,14 @@ TEST(BrokenAssets, MissingOrDamagedFileGivesOneWarningNamingItAndAPlaceholder) {
     assets.setRoot(dir);
     assets.setGfx(gfx.get());
     DirectorRoot root(dir);
+    eng::Audio& audio = eng::Audio::get();
+    audio.open(eng::Audio::Device::Dummy);
+    ASSERT_TRUE(audio.hasDevice());
     WarningCatcher warnings;
     for (const Damage& d : cases) {
-        SCOPED_TRACE(std::string(d.name) + (d.how == Damage::Missing ? " missing" : " damaged"));
+        SCOPED_TRACE(std::string(d.name) + " " + d.what);
         gWarnings.clear();
+        StderrCatcher stderrText;
         const std::string e = ext(d.name);
         // Each is asked for twice: the second answer comes from the cache, silently.
         for (int ask = 0; ask < 2; ++ask) {
@@ -322,11 +389,36 @@ TEST(BrokenAssets, MissingOrDamagedFileGivesOneWarningNamingItAndAPlaceholder) {
                 for (int i = 0; i < 30; ++i) emitter->update(eng::Director::kFrameTime);
                 EXPECT_EQ(emitter->particleCount(), 0u);
                 emitter->onExit();
+            } else if (isSound(d.name)) {
+                EXPECT_NE(audio.playEffect(d.name), 0u);  // a handle all the same, for a silent sound
             }
         }
+        EXPECT_EQ(stderrText.text(), "");
+        for (auto& w : gWarnings) std::printf("W: %s\n", w.c_str());
         ASSERT_EQ(gWarnings.size(), 1u) << joined(gWarnings);
         EXPECT_NE(gWarnings[0].find(d.name), std::string::npos) << gWarnings[0];
     }
+    audio.close();
+}
+
+// A font whose metrics blow labels up: every label it would draw larger than
+// an image may be stays blank, with one warning for the font.
+TEST(BrokenAssets, FontWithHugeMetricsLeavesItsLabelsBlankWithOneWarning) {
+    std::string error;
+    auto font = eng::Font::load(damaged::fontWithEm(readBytes(fs::path(kRoot) / "fonts/vantrifont.ttf"), 16),
+                                "fonts/vantrifont.ttf", error);
+    ASSERT_TRUE(font) << error;
+    WarningCatcher warnings;
+    for (const char* text : {"00", "GAME OVER", "BEST 12", "00"}) {
+        eng::ImageRgba img = font->render(text, 100);
+        EXPECT_EQ(img.width, 0) << text;
+        EXPECT_TRUE(img.pixels.empty()) << text;
+    }
+    ASSERT_EQ(gWarnings.size(), 1u) << joined(gWarnings);
+    EXPECT_NE(gWarnings[0].find("fonts/vantrifont.ttf"), std::string::npos) << gWarnings[0];
+    // The same font undamaged draws the same labels.
+    auto good = eng::Font::load(readBytes(fs::path(kRoot) / "fonts/vantrifont.ttf"), "good", error);
+    EXPECT_GT(good->render("GAME OVER", 100).width, 100);
 }
 
 }  // namespace

@@ -5,9 +5,15 @@
 #include "engine/c3b.h"
 #include "engine/plist.h"
 
+#include "damaged_files.h"
+#include "run_game.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <regex>
+#include <sstream>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -81,4 +87,54 @@ TEST(BadFiles, LoadersRefuseDamagedFilesWithoutCrashing) {
         std::string error;
         if (auto font = eng::Font::load(b, "damaged", error)) font->render("GAME OVER 123", 40);
     });
+}
+
+// The real game on an asset folder holding damaged files of the shapes that
+// crashed it or ate gigabytes: the garage and a race come up and run on, each
+// file gets one warning naming it, and memory stays small.
+TEST(BadFiles, GarageAndRaceRunOnDamagedFilesWithOneWarningEach) {
+    namespace fs = std::filesystem;
+    using namespace damaged;
+    const std::string root = LAPTAP_ASSET_DIR;
+    const std::string dir = testing_game::freshDir("damaged-assets");
+    const std::string assets = dir + "/assets";
+    // Every generated file linked in, then the damaged ones written over their links.
+    fs::create_directories(assets);
+    for (auto& e : fs::recursive_directory_iterator(root)) {
+        const fs::path to = assets / fs::relative(e.path(), root);
+        if (e.is_directory()) fs::create_directories(to);
+        else fs::create_symlink(e.path(), to);
+    }
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } files[] = {
+        {"fonts/vantrifont.ttf", fontWithEm(readAsset("fonts/vantrifont.ttf"), 16)},
+        {"res/bg.jpg", jpegDeclaring(readAsset("res/bg.jpg"), 65000, 65000)},
+        {"res/cartexture.jpg", firstHalf(readAsset("res/cartexture.jpg"))},
+        {"res/home.png", pngDeclaring(readAsset("res/home.png"), 8192, 8192)},
+    };
+    for (const auto& f : files) {
+        fs::remove(assets + "/" + f.name);
+        std::ofstream(assets + "/" + f.name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(f.bytes.data()), std::streamsize(f.bytes.size()));
+    }
+    for (const char* screen : {"garage", "race1"}) {
+        SCOPED_TRACE(screen);
+        testing_game::Run run = testing_game::runGame(
+            {"--no-render", "--assets", assets, "--start", screen, "--frames", "300", "--stats"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::istringstream lines(run.err);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_EQ(line.rfind("laptap: ", 0), 0u) << "printed past our log: " << line;
+        for (const auto& f : files) {
+            size_t count = 0;
+            for (size_t at = 0; (at = run.err.find(std::string("/") + f.name + ":", at)) != std::string::npos; ++at)
+                ++count;
+            EXPECT_LE(count, 1u) << f.name << "\n" << run.err;
+        }
+        std::smatch peak;
+        ASSERT_TRUE(std::regex_search(run.out, peak, std::regex(R"(peak resident memory ([0-9.]+) MB)"))) << run.out;
+        EXPECT_LT(std::stod(peak[1]), 400.0) << run.out;
+    }
 }
