@@ -64,7 +64,13 @@ Mix_Chunk* chunkFromWav(const uint8_t* data, size_t size, std::string& error) {
     }
     Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 0);
     SDL_RWclose(rw);
-    if (!chunk) error = Mix_GetError();
+    if (!chunk) {
+        error = Mix_GetError();
+    } else if (chunk->alen == 0) {
+        Mix_FreeChunk(chunk);
+        error = "no sound in it";
+        return nullptr;
+    }
     return chunk;
 }
 

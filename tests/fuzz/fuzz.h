@@ -25,6 +25,7 @@ inline std::string_view text(const uint8_t* data, size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
+// Shared by every harness (fuzz.cpp): engine warnings are dropped, not printed.
 // A private scratch folder for harnesses that read through files, emptied
 // before each input and removed when the process ends.
 const std::string& scratchDir();

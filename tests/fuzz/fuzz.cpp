@@ -1,5 +1,7 @@
 #include "fuzz.h"
 
+#include "engine/log.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -27,6 +29,11 @@ Scratch& scratch() {
     static Scratch s;
     return s;
 }
+
+// The loaders' warnings are the expected answer to most inputs: kept off the
+// terminal, where millions of them would only slow the run down.
+void discard(const std::string&) {}
+const bool kQuiet = (eng::trace::setWarningSink(discard), true);
 
 }  // namespace
 
