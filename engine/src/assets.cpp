@@ -12,6 +12,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -172,9 +173,22 @@ bool Assets::readFile(const std::string& name, std::vector<uint8_t>& out, bool w
         if (warn) logWarning("ASSET: \"%s\": not a valid asset name", name.c_str());
         return false;
     }
-    std::ifstream in(pathOf(name), std::ios::binary);
+    // Nothing is opened that could block (a FIFO) or is larger than any asset.
+    const std::string path = pathOf(name);
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        if (warn) logWarning("ASSET: %s: not a regular file", path.c_str());
+        return false;
+    }
+    const auto size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(path, ec) : 0;
+    if (!ec && size > kMaxAssetBytes) {
+        if (warn) logWarning("ASSET: %s: larger than the %lu MB an asset may be", path.c_str(), kMaxAssetBytes >> 20);
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
-        if (warn) logWarning("ASSET: %s: cannot open the file", pathOf(name).c_str());
+        if (warn) logWarning("ASSET: %s: cannot open the file", path.c_str());
         return false;
     }
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

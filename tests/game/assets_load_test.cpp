@@ -16,6 +16,7 @@
 #include "run_game.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
@@ -332,7 +333,8 @@ TEST(BrokenAssets, MissingOrDamagedFileGivesOneWarningNamingItAndAPlaceholder) {
     const Damage cases[] = {
         {"res/finish.jpg", "missing", nullptr},
         {"res/logo.png", "cut in half", firstHalf},
-        {"res/cartexture.jpg", "garbage", garbage},
+        {"res/cartexture.jpg", "a FIFO", nullptr},
+        {"res/sounds.png", "garbage", garbage},
         {"res/bg.jpg", "cut in half", firstHalf},
         {"res/black.png", "4096x4096 in 215 bytes", [](auto b) { return pngDeclaring(b, 4096, 4096); }},
         {"res/home.png", "70000x16", [](auto b) { return pngDeclaring(b, 70000, 16); }},
@@ -355,6 +357,8 @@ TEST(BrokenAssets, MissingOrDamagedFileGivesOneWarningNamingItAndAPlaceholder) {
     };
     const std::string dir = testing_game::freshDir("broken-assets");
     for (const Damage& d : cases) writeDamaged(dir, d);
+    // A FIFO where a file should be: reading it would wait for a writer for ever.
+    ASSERT_EQ(mkfifo((dir + "/res/cartexture.jpg").c_str(), 0644), 0);
     auto gfx = eng::createNullGfx();
     eng::Assets assets;
     assets.setRoot(dir);
@@ -394,7 +398,6 @@ TEST(BrokenAssets, MissingOrDamagedFileGivesOneWarningNamingItAndAPlaceholder) {
             }
         }
         EXPECT_EQ(stderrText.text(), "");
-        for (auto& w : gWarnings) std::printf("W: %s\n", w.c_str());
         ASSERT_EQ(gWarnings.size(), 1u) << joined(gWarnings);
         EXPECT_NE(gWarnings[0].find(d.name), std::string::npos) << gWarnings[0];
     }

@@ -60,6 +60,8 @@ class Font;
 // label) wider or taller than this, or with more pixels in all, is refused.
 inline constexpr int kMaxImageSide = 8192;            // pixels
 inline constexpr long kMaxImagePixels = 4096L * 4096;  // 64 MB as RGBA
+// No asset file is read past this size, nor one that is not a regular file.
+inline constexpr unsigned long kMaxAssetBytes = 64UL << 20;
 
 class Assets {
 public:
@@ -69,7 +71,8 @@ public:
     void setRoot(std::string root);  // a folder; a trailing '/' is optional
     const std::string& root() const { return root_; }
     std::string pathOf(const std::string& name) const;
-    // Reads a whole file; false (and one warning) if it cannot be read.
+    // Reads a whole file; false (and one warning) if it cannot be read, is not
+    // a regular file (a FIFO would block) or is larger than kMaxAssetBytes.
     bool readFile(const std::string& name, std::vector<uint8_t>& out, bool warn = true);
 
     // The GPU side. Setting another (or none) drops the cache; what is still
