@@ -10,15 +10,22 @@
 #include "engine/files.h"
 #include "engine/random.h"
 
+#include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #ifndef LAPTAP_DEFAULT_ASSET_DIR
 #define LAPTAP_DEFAULT_ASSET_DIR "assets"
+#endif
+#ifndef LAPTAP_ASSETS_FROM_BIN
+#define LAPTAP_ASSETS_FROM_BIN "../share/laptap/assets"
 #endif
 #ifndef LAPTAP_VERSION
 #define LAPTAP_VERSION "0.1.0"
@@ -27,46 +34,66 @@
 namespace {
 
 const char* kUsage = R"(usage: laptap [options]
+  --native              (./play only) run the plain binary instead of the desktop Java host
   --headless            render offscreen (no display needed); never opens a sound device
   --no-render           no window and no drawing (logic only)
-  --size WxH            window size in points (default 1136x640)
+  --size WxH            window size in points, 64 to 8192 each (default 1136x640)
+  --fullscreen          start on the whole screen (F11 or Alt+Enter switches while playing)
+  --stretch             fill the whole window, stretching the layout as a phone does,
+                        instead of the largest 1136:640 rectangle with bars
   --data-dir DIR        where the store and unlock files live
                         (default $XDG_DATA_HOME/laptap/ or ~/.local/share/laptap/)
   --assets DIR          the asset root (default: the build's generated assets)
   --start SCREEN        first screen: race1..race5, garage, tracks, splash, blank
   --set NAME=VALUE      set a shared global before the first screen (repeatable)
   --script FILE         scripted input and captures, one "FRAME command" a line
-  --frames N            stop after N frames
+  --frames N            stop after N frames (0 or more)
   --trace FILE          JSON lines of what the run did
-  --seed N              seed of the game's random numbers
+  --seed N              seed of the game's random numbers (0 to 18446744073709551615)
   --stats               print frame timings, draw calls and peak memory at the end
   --realtime            pace a headless run to real time (to record its sound with SDL's disk driver)
   --check-redraw        draw each frame drawn in part again in full and warn where they differ
   --full-redraw         draw every frame in full (as on a screen that keeps no pixels between frames)
   --help, --version
+Keys: Right/D throttle, Left/A brake, Escape/Backspace Back; in menus the arrows move the
+focus, Return presses, Left/Right page the carousel. Pads: RT/A throttle, LT/B brake,
+Start/Back pause; in menus the d-pad, A and B.
 )";
 
-bool parseSize(const char* s, int& w, int& h) {
-    char x = 0;
-    char rest = 0;
-    return std::sscanf(s, "%d%c%d%c", &w, &x, &h, &rest) == 3 && (x == 'x' || x == 'X') && w >= 64 && h >= 64 &&
-           w <= 8192 && h <= 8192;
+// A whole decimal number, all of `s`, that fits `T` (no sign, no overflow).
+template <class T>
+bool parseWhole(std::string_view s, T& out) {
+    if (s.empty() || s[0] == '-' || s[0] == '+') return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
 }
 
-bool parseCount(const char* s, long long& out) {
-    char* end = nullptr;
-    out = std::strtoll(s, &end, 10);
-    return *s && *end == 0 && out >= 0;
+bool parseSize(std::string_view s, int& w, int& h) {
+    size_t x = s.find_first_of("xX");
+    return x != std::string_view::npos && parseWhole(s.substr(0, x), w) && parseWhole(s.substr(x + 1), h) &&
+           w >= 64 && h >= 64 && w <= 8192 && h <= 8192;
+}
+
+// An installed game keeps its assets beside it (bin/../share/laptap/assets);
+// the game in a build folder uses the build's generated assets.
+std::string defaultAssetRoot() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        std::filesystem::path installed = exe.parent_path() / LAPTAP_ASSETS_FROM_BIN;
+        if (std::filesystem::is_directory(installed / "res", ec)) return installed.lexically_normal().string();
+    }
+    return LAPTAP_DEFAULT_ASSET_DIR;
 }
 
 }  // namespace
 
 extern "C" int laptap_main(int argc, char** argv) {
     eng::RunOptions options;
-    options.assetRoot = LAPTAP_DEFAULT_ASSET_DIR;
+    options.assetRoot = defaultAssetRoot();
     std::string start, dataDir;
     std::vector<std::pair<std::string, std::string>> sets;
-    long long seed = 1;
+    unsigned long long seed = 1;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const char* what) -> const char* {
@@ -86,10 +113,14 @@ extern "C" int laptap_main(int argc, char** argv) {
             options.headless = true;
         } else if (arg == "--no-render") {
             options.noRender = true;
+        } else if (arg == "--fullscreen") {
+            options.fullscreen = true;
+        } else if (arg == "--stretch") {
+            options.stretch = true;
         } else if (arg == "--size") {
             const char* v = value("WxH");
             if (!parseSize(v, options.width, options.height)) {
-                std::fprintf(stderr, "laptap: --size %s: expected WxH, e.g. 1136x640\n", v);
+                std::fprintf(stderr, "laptap: --size %s: expected WxH, each 64 to 8192, e.g. 1136x640\n", v);
                 return 2;
             }
         } else if (arg == "--data-dir") {
@@ -110,16 +141,16 @@ extern "C" int laptap_main(int argc, char** argv) {
             options.scriptFile = value("a file");
         } else if (arg == "--frames") {
             const char* v = value("a number");
-            if (!parseCount(v, options.frames)) {
-                std::fprintf(stderr, "laptap: --frames %s: expected a whole number\n", v);
+            if (!parseWhole(v, options.frames)) {
+                std::fprintf(stderr, "laptap: --frames %s: expected a whole number from 0 to %lld\n", v, LLONG_MAX);
                 return 2;
             }
         } else if (arg == "--trace") {
             options.traceFile = value("a file");
         } else if (arg == "--seed") {
             const char* v = value("a number");
-            if (!parseCount(v, seed)) {
-                std::fprintf(stderr, "laptap: --seed %s: expected a whole number\n", v);
+            if (!parseWhole(v, seed)) {
+                std::fprintf(stderr, "laptap: --seed %s: expected a whole number from 0 to %llu\n", v, ULLONG_MAX);
                 return 2;
             }
         } else if (arg == "--stats") {

@@ -134,6 +134,7 @@ void CarMenu::makeTitleButtons() {
     };
     auto leaderboard = button("res/leaderboard.png", {270, 70}, &CarMenu::leader);
     auto play = button("res/play.png", {550, 70}, &CarMenu::playGame);
+    play->setFocusRole(Button::FocusRole::Preferred);  // where keys and pads start
     auto rate = button("res/star.png", {820, 70}, &CarMenu::rateCall);
     auto moreGames = button("res/moregame.png", {1000, 560}, &CarMenu::showMoreGames);
     auto credits = button("res/credits.png", {400, 70}, &CarMenu::creditsCall);

@@ -36,6 +36,7 @@ CarouselMenu::Buttons CarouselMenu::makeButtons(const LockButtonLook& look) {
     b.select->setPosition(1036, 0);
     b.select->setAnchorPoint({0.5f, 0});
     rescale(b.select.get());
+    b.select->setFocusRole(Button::FocusRole::Preferred);  // where keys and pads start
     selectButton = b.select.get();
     auto glow = Sprite::create("res/selectButtonGlow.png");
     glow->setPosition(60, 79);
@@ -48,6 +49,7 @@ CarouselMenu::Buttons CarouselMenu::makeButtons(const LockButtonLook& look) {
     b.lock->setScale(0.7f);
     b.lock->setVisible(false);
     b.lock->setGlobalZOrder(kOverModels);
+    b.lock->setFocusRole(Button::FocusRole::Preferred);
     lockButton = b.lock.get();
     auto price = Label::createWithTTF(look.firstPrice, kFont, 40);
     price->setColor(Color3B::white());
@@ -71,9 +73,11 @@ CarouselMenu::Buttons CarouselMenu::makeButtons(const LockButtonLook& look) {
     b.left = Button::create("res/polygon.png", "res/polygon.png", [this] { leftCall(); });
     b.left->setPosition(200, 320);
     b.left->setRotation(180);
+    b.left->setFocusRole(Button::FocusRole::PagePrevious);  // Left/Right page the row
     leftButton = b.left.get();
     b.right = Button::create("res/polygon.png", "res/polygon.png", [this] { rightCall(); });
     b.right->setPosition(936, 320);
+    b.right->setFocusRole(Button::FocusRole::PageNext);
     rightButton = b.right.get();
     return b;
 }

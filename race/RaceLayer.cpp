@@ -2,6 +2,7 @@
 // panels and their buttons are in race_panels.cpp.
 #include "RaceLayer.h"
 
+#include "FirstRaceHint.h"
 #include "app/game_state.h"
 #include "app/layout.h"
 #include "app/save_data.h"
@@ -449,6 +450,7 @@ void RaceLayer::onTouchesBegan(const std::vector<Touch>& touches) {
         Audio::get().playEffect("res/brakesShort.mp3");
     } else if (pedal > 0) {
         if (p.trails) spawnAcc();
+        FirstRaceHint::throttled(*this);
         throttleHeld() = 1;
         if (smoke) smoke->setVisible(true);
         if (p.throttleSound) Audio::get().playEffect(p.throttleSound);
@@ -524,6 +526,7 @@ void RaceLayer::moveTrails(float rz) {
 
 void RaceLayer::onEnter() {
     Layer::onEnter();
+    FirstRaceHint::addTo(*this, position());
     if (!circuit_.physics || contactListener_) return;
     if (PhysicsWorld* world = sceneWorld())
         contactListener_ = world->addContactListener([this](PhysicsContact& c) { return onContactBegin(c); });

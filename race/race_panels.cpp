@@ -288,4 +288,18 @@ void RaceLayer::writeState(JsonWriter& j) const {
     }
     j.field("lapCounter", lapCounter ? lapCounter->string() : "");
     j.field("coinCount", coinCountLabel ? coinCountLabel->string() : "");
+    j.key("position").beginArray().value(position().x).value(position().y).endArray();
+    j.key("labels").beginObject();
+    auto label = [&](const char* name, const Label* l) {
+        if (l) j.field(name, l->string());
+    };
+    label("lapCounter", lapCounter);
+    label("ghostDigits", ghostDigits);
+    label("coinCount", coinCountLabel);
+    label("resultScore", resultScoreLabel);
+    label("resultHighScore", resultHighScoreLabel);
+    j.endObject();
+    j.field("smokeVisible", smoke && smoke->isVisible());
+    j.field("brakeStreaks", int(brakeStreaks.size()));
+    j.field("accStreaks", int(accStreaks.size()));
 }

@@ -7,7 +7,7 @@ LAPTAP_PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libmpg123-dev libbox2d-dev libtinyxml2-dev libglm-dev
   libfreetype-dev libpng-dev libjpeg-dev libmp3lame-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-  libgtest-dev libbenchmark-dev nlohmann-json3-dev openjdk-17-jdk-headless
+  libgtest-dev libbenchmark-dev nlohmann-json3-dev openjdk-17-jdk-headless xvfb
 )
 
 laptap_install_packages() {

@@ -6,8 +6,10 @@
 #include "engine/gfx.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/menu.h"
 #include "engine/node.h"
 #include "quit_signals.h"
+#include "gamepad.h"
 #include "script.h"
 
 #include <EGL/egl.h>
@@ -38,6 +40,9 @@ struct HostState {
     std::unique_ptr<Gfx> gfx;
     std::string title;
     bool viewCreated = false;
+    Gamepads pads;
+    bool altDown = false;
+    int windowedW = 0, windowedH = 0;  // the window's size before fullscreen
 };
 
 HostState gHost;
@@ -52,8 +57,100 @@ bool writeFile(const std::string& path, const std::string& text) {
 
 constexpr int kMouseTouch = 0;  // the left mouse button is one finger
 
+// The part of a window the game draws in: all of it when stretched, else the
+// largest rectangle of the layout's shape, centred, with bars beside or above.
+Rect fitView(int w, int h) {
+    const RunOptions& o = gHost.options;
+    if (o.stretch) return {0, 0, float(w), float(h)};
+    const double aspect = double(o.layoutSize.width) / o.layoutSize.height;
+    int vw = w, vh = int(std::lround(w / aspect));
+    if (vh > h) {
+        vh = h;
+        vw = std::min(w, int(std::lround(h * aspect)));
+    }
+    return {float((w - vw) / 2), float((h - vh) / 2), float(vw), float(vh)};
+}
+
+// The screens see the layout's own size in the rectangle (the picture is
+// scaled to it), or, stretched, the whole window as it was when they were made.
+void takeWindowSize(int w, int h) {
+    Rect view = fitView(w, h);
+    Size viewSize = gHost.options.stretch ? Size{view.width, view.height} : gHost.options.layoutSize;
+    Director::get().setWindowView({float(w), float(h)}, view, viewSize);
+}
+
+// Window points to pixels: the same on desktop (no high-DPI drawable).
+void takeWindowSize() {
+    int w = gHost.options.width, h = gHost.options.height;
+    if (gHost.window && gHost.context) SDL_GL_GetDrawableSize(gHost.window, &w, &h);
+    takeWindowSize(w, h);
+}
+
+SDL_Window* openWindow(int w, int h) {
+    const RunOptions& o = gHost.options;
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (o.headless) flags |= SDL_WINDOW_HIDDEN;
+    else flags |= SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    return SDL_CreateWindow(gHost.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+}
+
+// A new window size, as a player's drag or a script asks. The offscreen
+// surface cannot grow, so headless runs move the context to a new one.
+void resizeWindow(int w, int h) {
+    if (!gHost.window || !gHost.context) {
+        takeWindowSize(w, h);
+        return;
+    }
+    if (gHost.options.headless) {
+        SDL_Window* fresh = openWindow(w, h);
+        if (!fresh || SDL_GL_MakeCurrent(fresh, gHost.context) != 0) {
+            logWarning("GL: cannot resize the offscreen surface to %dx%d (%s)", w, h, SDL_GetError());
+            if (fresh) SDL_DestroyWindow(fresh);
+            SDL_GL_MakeCurrent(gHost.window, gHost.context);
+            return;
+        }
+        SDL_DestroyWindow(gHost.window);
+        gHost.window = fresh;
+    } else {
+        SDL_SetWindowSize(gHost.window, w, h);
+    }
+    takeWindowSize();
+}
+
+void toggleFullscreen() {
+    if (!gHost.window) return;
+    bool full = (SDL_GetWindowFlags(gHost.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!full) SDL_GetWindowSize(gHost.window, &gHost.windowedW, &gHost.windowedH);
+    if (SDL_SetWindowFullscreen(gHost.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        logWarning("GL: cannot switch fullscreen %s (%s)", full ? "off" : "on", SDL_GetError());
+    } else if (full && gHost.windowedW > 0) {
+        // Back to the window's own size: without a window manager nobody else restores it.
+        SDL_SetWindowSize(gHost.window, gHost.windowedW, gHost.windowedH);
+    }
+    takeWindowSize();
+}
+
+// Losing the window's focus is going to the background; regaining it, coming back.
+void windowFocus(bool focused) {
+    if (!gHost.app) return;
+    if (focused) gHost.app->applicationWillEnterForeground();
+    else gHost.app->applicationDidEnterBackground();
+}
+
+// A key from SDL or the script: the host's own keys first (fullscreen), the
+// rest to the input mapping.
+void hostKey(SDL_Keycode k, bool down, TouchInput& touches) {
+    if (k == SDLK_LALT || k == SDLK_RALT) gHost.altDown = down;
+    if (down && (k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && gHost.altDown))) {
+        toggleFullscreen();
+        return;
+    }
+    touches.key(k, down);
+}
+
 void handleEvent(const SDL_Event& e, TouchInput& touches, bool& quit) {
-    Size win = Director::get().winSize();
+    Size win = gHost.window ? Director::get().windowPixels() : Director::get().winSize();
+    if (gHost.pads.handleEvent(e, touches)) return;
     switch (e.type) {
     case SDL_QUIT: quit = true; break;
     case SDL_MOUSEBUTTONDOWN:
@@ -78,22 +175,75 @@ void handleEvent(const SDL_Event& e, TouchInput& touches, bool& quit) {
         touches.up(int(e.tfinger.fingerId % 1000) + 1, e.tfinger.x * win.width, e.tfinger.y * win.height);
         break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        if (e.key.repeat) break;
-        SDL_Keycode k = e.key.keysym.sym;
-        bool down = e.type == SDL_KEYDOWN;
-        if (k == SDLK_LEFT || k == SDLK_a || k == SDLK_RIGHT || k == SDLK_d) {
-            touches.pedalKey(k == SDLK_LEFT || k == SDLK_a, down);
-        } else if (!down && (k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK)) {
-            Director::get().keyReleased(Key::Back);
+    case SDL_KEYUP:
+        if (!e.key.repeat) hostKey(e.key.keysym.sym, e.type == SDL_KEYDOWN, touches);
+        break;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_FOCUS_LOST: windowFocus(false); break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED: windowFocus(true); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: takeWindowSize(); break;
+        default: break;
         }
         break;
-    }
-    case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && gHost.app) gHost.app->applicationDidEnterBackground();
-        if (e.window.event == SDL_WINDOWEVENT_RESTORED && gHost.app) gHost.app->applicationWillEnterForeground();
-        break;
     default: break;
+    }
+}
+
+// One frame's script commands, in file order; its down, move and up lines
+// each arrive as one touch set, where the first of them stands.
+void runScriptFrame(const std::vector<ScriptCommand>& cmds, TouchInput& touches, bool& quit,
+                    std::vector<ScriptCommand>& captures) {
+    using Kind = ScriptCommand::Kind;
+    bool delivered[3] = {};
+    bool padPressed = false;
+    for (const ScriptCommand& c : cmds) {
+        switch (c.kind) {
+        case Kind::Down:
+        case Kind::Move:
+        case Kind::Up: {
+            int k = c.kind == Kind::Down ? 0 : c.kind == Kind::Move ? 1 : 2;
+            if (delivered[k]) break;
+            delivered[k] = true;
+            std::vector<TouchInput::Pointer> set;
+            for (const ScriptCommand& o : cmds)
+                if (o.kind == c.kind) set.push_back({o.id, o.x, o.y});
+            if (k == 0) touches.down(set);
+            else if (k == 1) touches.move(set);
+            else touches.up(set);
+            break;
+        }
+        case Kind::KeyBack: Director::get().keyReleased(Key::Back); break;
+        case Kind::KeyDown:
+        case Kind::KeyUp: hostKey(c.key, c.kind == Kind::KeyDown, touches); break;
+        case Kind::PadDown:
+        case Kind::PadUp:
+            gHost.pads.pressVirtual(c.pad, c.kind == Kind::PadDown);
+            padPressed = true;
+            break;
+        case Kind::Resize: resizeWindow(int(c.x), int(c.y)); break;
+        case Kind::Blur: windowFocus(false); break;
+        case Kind::Focus: windowFocus(true); break;
+        case Kind::Background: gHost.app->applicationDidEnterBackground(); break;
+        case Kind::Foreground: gHost.app->applicationWillEnterForeground(); break;
+        case Kind::Quit: quit = true; break;
+        case Kind::Set: {
+            std::string unused;  // checked before the run
+            gHost.options.setGlobal(c.name, c.value, true, unused);
+            break;
+        }
+        case Kind::Shot:
+        case Kind::State:
+        case Kind::Stain: captures.push_back(c); break;
+        }
+    }
+    // SDL turns the virtual pad's presses into events on its next pump: they
+    // arrive in this frame, before its step.
+    if (padPressed) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handleEvent(e, touches, quit);
     }
 }
 
@@ -112,6 +262,21 @@ void writeState(const std::string& path, long long frame) {
     Layer* layer = scene ? scene->screenLayer() : nullptr;
     j.field("screen", layer ? layer->className() : "");
     j.field("paused", Director::get().isPaused());
+    j.field("animating", Director::get().isAnimating());
+    // The window, the part of it the game draws in, and the screen's view size.
+    Director& d = Director::get();
+    Rect v = d.viewRect();
+    j.key("window").beginArray().value(d.windowPixels().width).value(d.windowPixels().height).endArray();
+    j.key("view").beginArray().value(v.x).value(v.y).value(v.width).value(v.height).endArray();
+    j.key("viewSize").beginArray().value(d.winSize().width).value(d.winSize().height).endArray();
+    // Where the keyboard and pad focus stands (view points), when it shows.
+    j.key("focus");
+    if (Button* b = MenuFocus::isShown() ? MenuFocus::focused() : nullptr) {
+        Vec2 c = MenuFocus::centre(*b);
+        j.beginArray().value(c.x).value(c.y).endArray();
+    } else {
+        j.null();
+    }
     j.key("globals").beginObject();
     if (gHost.options.writeGlobals) gHost.options.writeGlobals(j);
     j.endObject();
@@ -124,11 +289,9 @@ void writeState(const std::string& path, long long frame) {
 
 // A stain: one magenta pixel at a window point (origin top left).
 void stainPixel(Gfx& gfx, float x, float y) {
-    Director& d = Director::get();
-    Size pt = d.winSize(), px = d.winSizeInPixels();
-    int sx = int(x * px.width / std::max(pt.width, 1.0f));
-    int sy = int(px.height) - 1 - int(y * px.height / std::max(pt.height, 1.0f));
-    gfx.stain(sx, sy);
+    // Window points are window pixels on desktop; GL counts rows from the bottom.
+    Size win = Director::get().windowPixels();
+    gfx.stain(int(x), int(win.height) - 1 - int(y));
 }
 
 void writeShot(const std::string& path) {
@@ -200,7 +363,7 @@ void GLView::create(const std::string& title) {
     const RunOptions& o = gHost.options;
     if (o.noRender) {
         gHost.gfx = createNullGfx();
-        d.setWindowSize({float(o.width), float(o.height)}, {float(o.width), float(o.height)});
+        takeWindowSize(o.width, o.height);
         d.setGfx(gHost.gfx.get());
         d.setHasView(true);
         return;
@@ -222,21 +385,16 @@ void GLView::create(const std::string& title) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     // No high-DPI drawable: the screens scale their layout by pixels and the
     // default camera maps points, so the two must be the same on desktop.
-    Uint32 flags = SDL_WINDOW_OPENGL | (o.headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-    gHost.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
-                                    o.height, flags);
+    gHost.window = openWindow(o.width, o.height);
     if (gHost.window) gHost.context = SDL_GL_CreateContext(gHost.window);
     if (!gHost.window || !gHost.context) {
         logWarning("GL: cannot open a %dx%d GL ES 2 surface (%s); running without drawing", o.width, o.height,
                    SDL_GetError());
         gHost.gfx = createNullGfx();
-        d.setWindowSize({float(o.width), float(o.height)}, {float(o.width), float(o.height)});
+        takeWindowSize(o.width, o.height);
     } else {
         SDL_GL_SetSwapInterval(o.headless ? 0 : 1);
-        int pw = o.width, ph = o.height, w = o.width, h = o.height;
-        SDL_GL_GetDrawableSize(gHost.window, &pw, &ph);
-        SDL_GetWindowSize(gHost.window, &w, &h);
-        d.setWindowSize({float(w), float(h)}, {float(pw), float(ph)});
+        takeWindowSize();
         gHost.gfx = createGlesGfx();
     }
     d.setGfx(gHost.gfx.get());
@@ -251,27 +409,19 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
                            {float(options.width), float(options.height)});
     director.assets().setRoot(options.assetRoot);
 
-    std::vector<ScriptCommand> script;
+    std::unique_ptr<ScriptReader> script;
     if (!options.scriptFile.empty()) {
-        std::ifstream in(options.scriptFile);
-        if (!in) {
-            std::fprintf(stderr, "laptap: cannot read script %s\n", options.scriptFile.c_str());
-            return 2;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
         std::string error;
-        if (!parseScript(text.str(), options.scriptFile, script, error)) {
+        script = ScriptReader::openFile(options.scriptFile, error);
+        // A set line must name a global and a value it can take.
+        auto validSet = [&](const ScriptCommand& c, std::string& why) {
+            if (c.kind != ScriptCommand::Kind::Set) return true;
+            if (!options.setGlobal) why = "nothing can be set in this run";
+            return options.setGlobal && options.setGlobal(c.name, c.value, false, why);
+        };
+        if (!script || !script->check(error, validSet)) {
             std::fprintf(stderr, "laptap: %s\n", error.c_str());
             return 2;
-        }
-        for (const ScriptCommand& c : script) {
-            if (c.kind != ScriptCommand::Kind::Set) continue;
-            if (!options.setGlobal) error = "nothing can be set in this run";
-            if (!options.setGlobal || !options.setGlobal(c.name, c.value, false, error)) {
-                std::fprintf(stderr, "laptap: script %s line %d: %s\n", options.scriptFile.c_str(), c.line, error.c_str());
-                return 2;
-            }
         }
     }
     if (!options.traceFile.empty() && !trace::open(options.traceFile)) {
@@ -285,7 +435,9 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
         if (options.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr, "laptap: cannot open the display (%s); try --headless\n", SDL_GetError());
+            std::fprintf(stderr,
+                         "laptap: no display found (%s); start one (e.g. Xvfb) or use --headless to draw offscreen\n",
+                         SDL_GetError());
             return 1;
         }
     }
@@ -298,7 +450,6 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
     director.setRedrawCheck(options.checkRedraw);
 
     TouchInput touches;
-    size_t next = 0;
     long long frame = 0;
     bool quit = false;
     bool firstFrameDrawn = false;
@@ -309,10 +460,20 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
     const bool paced = (!options.headless && !options.noRender) || options.realtime;
     auto lastTime = Clock::now();
     double carry = 0;
+    // Pads in a window, or when the script presses one; never in the way of
+    // the first frame.
+    const bool padsWanted = (!options.headless && !options.noRender) || (script && script->usesPad());
+    if (padsWanted) gHost.pads.startOpening(options.headless || options.noRender);
+    static const std::vector<ScriptCommand> kNoCommands;
+    auto commandsOf = [&](long long f) -> const std::vector<ScriptCommand>& {
+        return script ? script->frameCommands(f) : kNoCommands;
+    };
+    // Frame 0: the state right after set-up, before the first step.
+    for (const ScriptCommand& c : commandsOf(0)) writeState(c.file, 0);
 
     while (!quit && !director.isEnded()) {
         if (quitOnSignal()) break;
-        if (!options.noRender) {
+        if (!options.noRender || padsWanted) {
             SDL_Event e;
             while (SDL_PollEvent(&e)) handleEvent(e, touches, quit);
         }
@@ -327,31 +488,13 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
             carry -= frames * double(Director::kFrameTime);
             if (frame == 0) frames = std::max(frames, 1);
         }
-        std::vector<const ScriptCommand*> captures;
+        std::vector<ScriptCommand> captures;
         bool stepped = false;
         for (int f = 0; f < frames && !quit && !director.isEnded(); ++f) {
             ++frame;
             trace::setFrame(uint64_t(frame));
-            for (; next < script.size() && script[next].frame <= frame; ++next) {
-                const ScriptCommand& c = script[next];
-                switch (c.kind) {
-                case ScriptCommand::Kind::Down: touches.down(c.id, c.x, c.y); break;
-                case ScriptCommand::Kind::Move: touches.move(c.id, c.x, c.y); break;
-                case ScriptCommand::Kind::Up: touches.up(c.id, c.x, c.y); break;
-                case ScriptCommand::Kind::KeyBack: director.keyReleased(Key::Back); break;
-                case ScriptCommand::Kind::Background: app.applicationDidEnterBackground(); break;
-                case ScriptCommand::Kind::Foreground: app.applicationWillEnterForeground(); break;
-                case ScriptCommand::Kind::Quit: quit = true; break;
-                case ScriptCommand::Kind::Set: {
-                    std::string unused;
-                    options.setGlobal(c.name, c.value, true, unused);
-                    break;
-                }
-                case ScriptCommand::Kind::Shot:
-                case ScriptCommand::Kind::State:
-                case ScriptCommand::Kind::Stain: captures.push_back(&c); break;
-                }
-            }
+            const std::vector<ScriptCommand>& cmds = commandsOf(frame);
+            runScriptFrame(cmds, touches, quit, captures);
             if (director.isEnded()) break;
             if (director.isAnimating()) {
                 auto t0 = Clock::now();
@@ -382,10 +525,10 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
             }
         }
         // Captures show the end of their frame: the picture drawn after it.
-        for (const ScriptCommand* c : captures) {
-            if (c->kind == ScriptCommand::Kind::Shot) writeShot(c->file);
-            else if (c->kind == ScriptCommand::Kind::State) writeState(c->file, c->frame);
-            else if (Gfx* gfx = director.gfx()) stainPixel(*gfx, c->x, c->y);
+        for (const ScriptCommand& c : captures) {
+            if (c.kind == ScriptCommand::Kind::Shot) writeShot(c.file);
+            else if (c.kind == ScriptCommand::Kind::State) writeState(c.file, c.frame);
+            else if (Gfx* gfx = director.gfx()) stainPixel(*gfx, c.x, c.y);
         }
         if (options.stats && frame == 3600) privateFirstMinuteKb = privateMemoryKb();
         if (gHost.window && !options.headless && director.isAnimating()) {
@@ -438,6 +581,7 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
     director.shutdown();
     director.setGfx(nullptr);
     gHost.gfx.reset();
+    gHost.pads.close();
     if (gHost.context) SDL_GL_DeleteContext(gHost.context);
     if (gHost.window) SDL_DestroyWindow(gHost.window);
     gHost.context = nullptr;

@@ -94,6 +94,36 @@ void Director::startAnimation() {
 void Director::setWindowSize(Size points, Size pixels) {
     winSize_ = points;
     winSizePx_ = pixels;
+    windowPx_ = pixels;
+    viewRect_ = {0, 0, pixels.width, pixels.height};
+    sizePending_ = false;
+}
+
+void Director::setWindowView(Size windowPixels, Rect view, Size viewSize) {
+    windowPx_ = windowPixels;
+    viewRect_ = view;
+    pendingSize_ = viewSize;
+    sizePending_ = true;
+    if (!running_) adoptPendingWindowSize();
+}
+
+void Director::adoptPendingWindowSize() {
+    if (!sizePending_) return;
+    sizePending_ = false;
+    // No high-DPI drawable on desktop: points and pixels are the same.
+    winSize_ = winSizePx_ = pendingSize_;
+}
+
+Vec2 Director::windowToView(Vec2 w) const {
+    float sx = viewRect_.width > 0 ? winSize_.width / viewRect_.width : 1;
+    float sy = viewRect_.height > 0 ? winSize_.height / viewRect_.height : 1;
+    return {(w.x - viewRect_.x) * sx, winSize_.height - (w.y - viewRect_.y) * sy};
+}
+
+Vec2 Director::viewToWindow(Vec2 v) const {
+    float sx = winSize_.width > 0 ? viewRect_.width / winSize_.width : 1;
+    float sy = winSize_.height > 0 ? viewRect_.height / winSize_.height : 1;
+    return {viewRect_.x + v.x * sx, viewRect_.y + (winSize_.height - v.y) * sy};
 }
 
 void Director::setGfx(Gfx* gfx) {
@@ -292,15 +322,20 @@ void Director::render(int bufferAge) {
     if (running_) {
         list.setCamera(list.addCamera(defaultViewProjection(winSize_)));
         visit(running_.get(), Mat4(1.0f), 1.0f, list, false);
+        MenuFocus::draw(list);
     }
-    const int w = int(winSizePx_.width), h = int(winSizePx_.height);
-    gfx_->beginFrame(w, h);
+    // The view in framebuffer pixels (GL counts rows from the bottom); a new
+    // rectangle (a resize) is a new viewport, which the planner draws in full.
+    const int winH = int(windowPx_.height);
+    const PixelRect view{int(viewRect_.x), winH - int(viewRect_.y) - int(viewRect_.height), int(viewRect_.width),
+                         int(viewRect_.height)};
+    gfx_->beginFrame(int(windowPx_.width), winH, view);
     if (gfx_->isNull()) {
         list.submit(*gfx_);  // counts what would be drawn
         gfx_->endFrame();
         return;
     }
-    list.describe({0, 0, w, h}, *gfx_, picture_);
+    list.describe(view, *gfx_, picture_);
     RedrawPlan plan = planner_.plan(picture_, bufferAge);
     if (plan.full) {
         list.submit(*gfx_);

@@ -105,6 +105,10 @@ GLuint link(const char* vs, const char* fs, const char* label, std::initializer_
     return p;
 }
 
+// The bars beside or above a letterboxed view: the backdrop's violet, deep in
+// shadow, so the picture seems to go on into them.
+constexpr float kBarColour[3] = {24 / 255.0f, 14 / 255.0f, 52 / 255.0f};
+
 // Names GPU objects for debuggers where the driver has GL_KHR_debug.
 using ObjectLabelFn = void (*)(GLenum identifier, GLuint name, GLsizei length, const GLchar* label);
 constexpr GLenum kLabelBuffer = 0x82E0, kLabelProgram = 0x82E2;  // GL_BUFFER_KHR, GL_PROGRAM_KHR
@@ -212,17 +216,21 @@ public:
         meshes_.erase(it);
     }
 
-    void beginFrame(int w, int h) override {
+    void beginFrame(int windowW, int windowH, const PixelRect& view) override {
         stats_ = {};
-        glViewport(0, 0, w, h);
+        view_ = view;
+        barred_ = view.x > 0 || view.y > 0 || view.w < windowW || view.h < windowH;
+        if (barred_) paintBars(windowW, windowH);
+        glViewport(view.x, view.y, view.w, view.h);
         glEnable(GL_BLEND);
         glDisable(GL_CULL_FACE);
     }
 
     void clear(const PixelRect* region, bool depth) override {
-        if (region) {
+        const PixelRect* r = region ? region : (barred_ ? &view_ : nullptr);
+        if (r) {
             glEnable(GL_SCISSOR_TEST);
-            glScissor(region->x, region->y, region->w, region->h);
+            glScissor(r->x, r->y, r->w, r->h);
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
@@ -325,7 +333,7 @@ public:
         if (w <= 0 || h <= 0) return false;
         std::vector<uint8_t> raw(size_t(w) * h * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        glReadPixels(vp[0], vp[1], w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
         out.width = w;
         out.height = h;
         out.pixels.resize(raw.size());
@@ -346,6 +354,24 @@ public:
     bool isNull() const override { return false; }
 
 private:
+    // The window's strips beside or above the view, every frame: a window
+    // buffer may come back with anything in them.
+    void paintBars(int windowW, int windowH) {
+        glEnable(GL_SCISSOR_TEST);
+        glClearColor(kBarColour[0], kBarColour[1], kBarColour[2], 1.0f);
+        const PixelRect& v = view_;
+        const PixelRect bars[] = {{0, 0, v.x, windowH},
+                                  {v.x + v.w, 0, windowW - v.x - v.w, windowH},
+                                  {v.x, 0, v.w, v.y},
+                                  {v.x, v.y + v.h, v.w, windowH - v.y - v.h}};
+        for (const PixelRect& b : bars) {
+            if (b.empty()) continue;
+            glScissor(b.x, b.y, b.w, b.h);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
+
     struct GpuMesh {
         GLuint vbo = 0, ibo = 0;
         GLsizei indexCount = 0;
@@ -375,6 +401,8 @@ private:
     std::map<uint32_t, GpuTexture> textures_;
     std::map<uint32_t, GpuMesh> meshes_;
     FrameStats stats_;
+    PixelRect view_;
+    bool barred_ = false;
 };
 
 }  // namespace

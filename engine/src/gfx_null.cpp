@@ -15,7 +15,7 @@ public:
         return MeshId(triangles_.size());
     }
     void destroyMesh(MeshId) override {}
-    void beginFrame(int, int) override { stats_ = {}; }
+    void beginFrame(int, int, const PixelRect&) override { stats_ = {}; }
     void clear(const PixelRect*, bool) override {}
     void clearDepth() override {}
     void drawMesh(MeshId mesh, TextureId, const Mat4&, const Mat4&, Vec4) override {

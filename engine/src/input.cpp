@@ -1,40 +1,236 @@
 #include "engine/input.h"
 
 #include "engine/director.h"
+#include "engine/menu.h"
+
+#include <SDL.h>
+
+#include <iterator>
 
 namespace eng {
 
-Vec2 TouchInput::flip(float x, float yFromTop) { return {x, Director::get().winSize().height - yFromTop}; }
+namespace {
 
-void TouchInput::down(int id, float x, float yFromTop) {
-    Touch t{id, flip(x, yFromTop), flip(x, yFromTop)};
+// SDL's game controller names, in PadButton order.
+const char* const kPadNames[] = {"a",         "b",          "x",           "y",          "back",
+                                 "guide",     "start",      "leftstick",   "rightstick", "leftshoulder",
+                                 "rightshoulder", "dpup",   "dpdown",      "dpleft",     "dpright",
+                                 "lefttrigger", "righttrigger"};
+static_assert(std::size(kPadNames) == size_t(PadButton::Count));
+
+// Keys and pad buttons share one table of held sources.
+constexpr int kPadSource = 1 << 30;
+
+}  // namespace
+
+bool padButtonFromName(const std::string& name, PadButton& out) {
+    for (size_t i = 0; i < std::size(kPadNames); ++i)
+        if (name == kPadNames[i]) {
+            out = PadButton(i);
+            return true;
+        }
+    return false;
+}
+
+const char* padButtonName(PadButton b) { return size_t(b) < std::size(kPadNames) ? kPadNames[size_t(b)] : "?"; }
+
+void TouchInput::touchDown(int id, Vec2 p) {
+    Touch t{id, p, p};
     active_[id] = t;
     Director::get().touchesBegan({t});
 }
 
-void TouchInput::move(int id, float x, float yFromTop) {
+Touch TouchInput::ending(int id, Vec2 p) {
     auto it = active_.find(id);
-    if (it == active_.end()) return;
-    it->second.location = flip(x, yFromTop);
-    Director::get().touchesMoved({it->second});
-}
-
-void TouchInput::up(int id, float x, float yFromTop) {
-    auto it = active_.find(id);
-    Touch t{id, flip(x, yFromTop), flip(x, yFromTop)};
+    Touch t{id, p, p};
     if (it != active_.end()) {
         t.startLocation = it->second.startLocation;
         active_.erase(it);
     }
-    Director::get().touchesEnded({t});
+    return t;
 }
 
-void TouchInput::pedalKey(bool left, bool pressed) {
-    Size win = Director::get().winSize();
+void TouchInput::touchUp(int id, Vec2 p) { Director::get().touchesEnded({ending(id, p)}); }
+
+void TouchInput::down(int id, float x, float yFromTop) { down({{id, x, yFromTop}}); }
+void TouchInput::move(int id, float x, float yFromTop) { move({{id, x, yFromTop}}); }
+void TouchInput::up(int id, float x, float yFromTop) { up({{id, x, yFromTop}}); }
+
+void TouchInput::down(const std::vector<Pointer>& set) {
+    MenuFocus::hide();  // a pointer took over from the keys
+    Director& d = Director::get();
+    std::vector<Touch> touches;
+    for (const Pointer& p : set) {
+        Vec2 v = d.windowToView({p.x, p.yFromTop});
+        touches.push_back(active_[p.id] = Touch{p.id, v, v});
+    }
+    d.touchesBegan(touches);
+}
+
+void TouchInput::move(const std::vector<Pointer>& set) {
+    Director& d = Director::get();
+    std::vector<Touch> touches;
+    for (const Pointer& p : set) {
+        auto it = active_.find(p.id);
+        if (it == active_.end()) continue;
+        it->second.location = d.windowToView({p.x, p.yFromTop});
+        touches.push_back(it->second);
+    }
+    if (!touches.empty()) d.touchesMoved(touches);
+}
+
+void TouchInput::up(const std::vector<Pointer>& set) {
+    Director& d = Director::get();
+    std::vector<Touch> touches;
+    for (const Pointer& p : set) touches.push_back(ending(p.id, d.windowToView({p.x, p.yFromTop})));
+    d.touchesEnded(touches);
+}
+
+void TouchInput::pedal(bool left, int source, bool pressed) {
+    std::set<int>& holders = pedalSources_[left ? 0 : 1];
+    bool wasHeld = !holders.empty();
+    if (pressed) holders.insert(source);
+    else holders.erase(source);
+    if (wasHeld == !holders.empty()) return;
+    // A finger in the middle of that half of the view.
+    Size v = Director::get().winSize();
+    Vec2 p{left ? v.width * 0.25f : v.width * 0.75f, v.height / 2};
     int id = left ? kLeftPedal : kRightPedal;
-    float x = left ? win.width * 0.25f : win.width * 0.75f;
-    if (pressed && !isDown(id)) down(id, x, win.height / 2);
-    if (!pressed && isDown(id)) up(id, x, win.height / 2);
+    if (pressed) touchDown(id, p);
+    else touchUp(id, p);
+}
+
+void TouchInput::begin(int source, Meaning m) {
+    end(source);  // a press never arrives twice without its release, but be safe
+    const bool menus = MenuFocus::anyInView();
+    Held held = Held::Nothing;
+    switch (m) {
+    case Meaning::Left:
+    case Meaning::Right: {
+        const int side = m == Meaning::Left ? -1 : 1;
+        if (!menus) {
+            held = side < 0 ? Held::Brake : Held::Throttle;
+            break;
+        }
+        Button* arrow = nullptr;
+        if (MenuFocus::pageButton(side, arrow)) {
+            if (arrow) {
+                Vec2 c = MenuFocus::centre(*arrow);
+                touchDown(kFocusTouch, c);
+                touchUp(kFocusTouch, c);
+            }
+        } else {
+            MenuFocus::move({float(side), 0});
+        }
+        break;
+    }
+    case Meaning::PageLeft:
+    case Meaning::PageRight: {
+        Button* arrow = nullptr;
+        if (MenuFocus::pageButton(m == Meaning::PageLeft ? -1 : 1, arrow) && arrow) {
+            Vec2 c = MenuFocus::centre(*arrow);
+            touchDown(kFocusTouch, c);
+            touchUp(kFocusTouch, c);
+        }
+        break;
+    }
+    case Meaning::Up:
+    case Meaning::Down:
+        if (menus) MenuFocus::move({0, m == Meaning::Up ? 1.0f : -1.0f});
+        break;
+    case Meaning::Press:
+    case Meaning::PressOrThrottle:
+        if (menus) {
+            held = Held::Press;
+        } else if (m == Meaning::PressOrThrottle) {
+            held = Held::Throttle;
+        }
+        break;
+    case Meaning::BackOrBrake: held = menus ? Held::Back : Held::Brake; break;
+    case Meaning::Back:
+    case Meaning::BackKey: held = Held::Back; break;
+    // The triggers are pedals only: over buttons they would land on one.
+    case Meaning::Brake: held = menus ? Held::Nothing : Held::Brake; break;
+    case Meaning::Throttle: held = menus ? Held::Nothing : Held::Throttle; break;
+    case Meaning::None: break;
+    }
+    if (held == Held::Press) {
+        // The first press only shows where the focus is.
+        if (!MenuFocus::isShown()) {
+            MenuFocus::move({0, 0});
+            held = Held::Nothing;
+        } else if (Button* b = MenuFocus::focused()) {
+            touchDown(kFocusTouch, MenuFocus::centre(*b));
+        } else {
+            held = Held::Nothing;
+        }
+    }
+    if (held == Held::Brake || held == Held::Throttle) pedal(held == Held::Brake, source, true);
+    if (held != Held::Nothing) held_[source] = held;
+}
+
+void TouchInput::end(int source) {
+    auto it = held_.find(source);
+    if (it == held_.end()) return;
+    Held held = it->second;
+    held_.erase(it);
+    switch (held) {
+    case Held::Brake:
+    case Held::Throttle: pedal(held == Held::Brake, source, false); break;
+    case Held::Press: {
+        // Lifted where it went down: the button fires if it is still there.
+        auto t = active_.find(kFocusTouch);
+        if (t != active_.end()) touchUp(kFocusTouch, t->second.startLocation);
+        break;
+    }
+    case Held::Back: Director::get().keyReleased(Key::Back); break;
+    case Held::Nothing: break;
+    }
+}
+
+void TouchInput::key(int keycode, bool pressed) {
+    Meaning m = Meaning::None;
+    switch (keycode) {
+    case SDLK_LEFT:
+    case SDLK_a: m = Meaning::Left; break;
+    case SDLK_RIGHT:
+    case SDLK_d: m = Meaning::Right; break;
+    case SDLK_UP:
+    case SDLK_w: m = Meaning::Up; break;
+    case SDLK_DOWN:
+    case SDLK_s: m = Meaning::Down; break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+    case SDLK_SPACE: m = Meaning::Press; break;
+    case SDLK_ESCAPE:
+    case SDLK_BACKSPACE:
+    case SDLK_AC_BACK: m = Meaning::Back; break;
+    default: return;
+    }
+    if (pressed) begin(keycode, m);
+    else end(keycode);
+}
+
+void TouchInput::pad(PadButton b, bool pressed) {
+    Meaning m = Meaning::None;
+    switch (b) {
+    case PadButton::A: m = Meaning::PressOrThrottle; break;
+    case PadButton::B: m = Meaning::BackOrBrake; break;
+    case PadButton::RightTrigger: m = Meaning::Throttle; break;
+    case PadButton::LeftTrigger: m = Meaning::Brake; break;
+    case PadButton::Start:
+    case PadButton::Back: m = Meaning::BackKey; break;
+    case PadButton::DpLeft: m = Meaning::Left; break;
+    case PadButton::DpRight: m = Meaning::Right; break;
+    case PadButton::DpUp: m = Meaning::Up; break;
+    case PadButton::DpDown: m = Meaning::Down; break;
+    case PadButton::LeftShoulder: m = Meaning::PageLeft; break;
+    case PadButton::RightShoulder: m = Meaning::PageRight; break;
+    default: return;
+    }
+    int source = kPadSource + int(b);
+    if (pressed) begin(source, m);
+    else end(source);
 }
 
 }  // namespace eng

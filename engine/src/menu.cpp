@@ -1,5 +1,6 @@
 #include "engine/menu.h"
 
+#include "engine/director.h"
 #include "engine/draw_list.h"
 
 #include <algorithm>
@@ -170,6 +171,180 @@ void Menu::touchEnded(Vec2 p) {
         auto keep = b->shared();  // the handler may replace the scene
         b->activate();
     }
+}
+
+}  // namespace eng
+
+// --- keyboard and pad focus ---
+
+namespace eng {
+
+namespace {
+
+std::weak_ptr<Node> gFocused;
+Vec2 gLastFocus{0, 0};
+bool gHadFocus = false;
+
+bool insideView(Vec2 p) {
+    Size v = Director::get().winSize();
+    return p.x >= 0 && p.y >= 0 && p.x <= v.width && p.y <= v.height;
+}
+
+// The button a touch at `p` would press: the front-most menu's.
+Button* frontButtonAt(Vec2 p) {
+    const auto& menus = Menu::active();
+    for (auto it = menus.rbegin(); it != menus.rend(); ++it)
+        if (Button* b = (*it)->buttonAt(p)) return b;
+    return nullptr;
+}
+
+template <class F>
+void forEachButton(F&& f) {
+    for (Menu* m : Menu::active()) {
+        if (!visibleChain(m)) continue;
+        for (const auto& kid : m->children())
+            if (auto* b = dynamic_cast<Button*>(kid.get())) f(*b);
+    }
+}
+
+bool canTakeFocus(Button& b) {
+    if (b.focusRole() == Button::FocusRole::PagePrevious || b.focusRole() == Button::FocusRole::PageNext) return false;
+    if (!b.isVisible() || !b.isEnabled()) return false;
+    Vec2 c = MenuFocus::centre(b);
+    return insideView(c) && frontButtonAt(c) == &b;
+}
+
+std::vector<Button*> focusable() {
+    std::vector<Button*> out;
+    forEachButton([&](Button& b) {
+        if (canTakeFocus(b)) out.push_back(&b);
+    });
+    return out;
+}
+
+Button* nearestTo(const std::vector<Button*>& buttons, Vec2 p) {
+    Button* best = nullptr;
+    float bestD = 0;
+    for (Button* b : buttons) {
+        float d = glm::length(MenuFocus::centre(*b) - p);
+        if (!best || d < bestD) {
+            best = b;
+            bestD = d;
+        }
+    }
+    return best;
+}
+
+void focus(Button* b) {
+    gFocused = b ? b->shared() : std::shared_ptr<Node>();
+    if (b) {
+        gLastFocus = MenuFocus::centre(*b);
+        gHadFocus = true;
+    }
+}
+
+}  // namespace
+
+bool MenuFocus::shown_ = false;
+
+Vec2 MenuFocus::centre(const Button& b) {
+    Size s = b.contentSize();
+    Vec4 c = b.worldTransform() * Vec4(s.width / 2, s.height / 2, 0, 1);
+    return {c.x, c.y};
+}
+
+bool MenuFocus::anyInView() {
+    bool any = false;
+    forEachButton([&](Button& b) { any = any || canTakeFocus(b); });
+    return any;
+}
+
+Button* MenuFocus::focused() {
+    std::vector<Button*> buttons = focusable();
+    if (auto held = gFocused.lock()) {
+        for (Button* b : buttons)
+            if (b == held.get()) {
+                gLastFocus = centre(*b);
+                return b;
+            }
+    }
+    Button* pick = nullptr;
+    for (Button* b : buttons)
+        if (b->focusRole() == Button::FocusRole::Preferred) pick = pick ? pick : b;
+    if (!pick && gHadFocus) pick = nearestTo(buttons, gLastFocus);
+    if (!pick && !buttons.empty()) pick = buttons.front();
+    focus(pick);
+    return pick;
+}
+
+void MenuFocus::move(Vec2 dir) {
+    Button* from = focused();
+    if (!shown_ || !from) {
+        shown_ = from != nullptr;
+        return;
+    }
+    Vec2 f = centre(*from);
+    Button* best = nullptr;
+    float bestScore = 0;
+    for (Button* b : focusable()) {
+        Vec2 d = centre(*b) - f;
+        float along = glm::dot(d, dir);
+        if (b == from || along <= 1) continue;
+        float across = std::abs(d.x * dir.y - d.y * dir.x);
+        float score = along + 2 * across;
+        if (!best || score < bestScore) {
+            best = b;
+            bestScore = score;
+        }
+    }
+    if (best) focus(best);
+}
+
+bool MenuFocus::pageButton(int side, Button*& arrow) {
+    bool any = false;
+    arrow = nullptr;
+    forEachButton([&](Button& b) {
+        bool prev = b.focusRole() == Button::FocusRole::PagePrevious;
+        bool next = b.focusRole() == Button::FocusRole::PageNext;
+        if ((!prev && !next) || !insideView(centre(b))) return;
+        any = true;
+        if ((side < 0) == prev && b.isVisible() && b.isEnabled()) arrow = &b;
+    });
+    return any;
+}
+
+void MenuFocus::draw(DrawList& list) {
+    if (!shown_) return;
+    Button* b = focused();
+    if (!b) return;
+    // The frame hugs the button's box as drawn, whatever its scale or turn.
+    Size s = b->contentSize();
+    Mat4 w = b->worldTransform();
+    Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+    for (Vec2 corner : {Vec2{0, 0}, Vec2{s.width, 0}, Vec2{0, s.height}, Vec2{s.width, s.height}}) {
+        Vec4 p = w * Vec4(corner.x, corner.y, 0, 1);
+        lo = glm::min(lo, Vec2{p.x, p.y});
+        hi = glm::max(hi, Vec2{p.x, p.y});
+    }
+    const float pad = 6, t = 4;
+    lo -= Vec2{pad, pad};
+    hi += Vec2{pad, pad};
+    // White reads on every backdrop and on the orange and violet buttons.
+    const Vec4 colour{1, 1, 1, 0.95f};
+    int sheet = list.sheet(), camera = list.camera();
+    static const char frameSource = 0;  // the frame's identity from one frame to the next
+    list.setSource(&frameSource);
+    list.setSheet(1 << 20);  // over every overlay
+    list.setCamera(0);
+    auto bar = [&](float x, float y, float bw, float bh) {
+        list.addQuad(0, Blend::Alpha, glm::translate(Mat4(1.0f), Vec3(x, y, 0)), bw, bh, 0, 0, 1, 1, colour);
+    };
+    bar(lo.x, lo.y, hi.x - lo.x, t);
+    bar(lo.x, hi.y - t, hi.x - lo.x, t);
+    bar(lo.x, lo.y, t, hi.y - lo.y);
+    bar(hi.x - t, lo.y, t, hi.y - lo.y);
+    list.setSheet(sheet);
+    list.setCamera(camera);
 }
 
 }  // namespace eng

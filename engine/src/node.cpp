@@ -220,7 +220,11 @@ void Layer::writeState(JsonWriter&) const {}
 
 // --- Scene ---
 
-Scene::Scene() { setContentSize(Director::get().winSize()); }
+Scene::Scene() {
+    // A new screen is laid out for the window as it is now.
+    Director::get().adoptPendingWindowSize();
+    setContentSize(Director::get().winSize());
+}
 Scene::~Scene() {
     // Children go before the world they may have bodies in.
     removeAllChildren();

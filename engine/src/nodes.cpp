@@ -96,7 +96,7 @@ void Label::rebuild() {
     Director& d = Director::get();
     // Rasterise at the window's scale so text stays crisp on large windows.
     Size px = d.winSizeInPixels();
-    renderScale_ = std::max(1.0f, std::min(px.width / 1136.0f, px.height / 640.0f));
+    renderScale_ = std::max(1.0f, std::min(px.width / 1136.0f, px.height / 640.0f) * d.viewScale());
     Font* font = d.assets().font(fontFile_);
     ImageRgba img;
     if (font) img = font->render(text_, size_ * renderScale_);

@@ -8,6 +8,7 @@
 #include "engine/nodes.h"
 #include "engine/physics.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -80,7 +81,7 @@ public:
     void destroyTexture(TextureId) override {}
     MeshId createMesh(const MeshData&, const std::string&) override { return ++next; }
     void destroyMesh(MeshId) override {}
-    void beginFrame(int, int) override {}
+    void beginFrame(int, int, const PixelRect&) override {}
     void clear(const PixelRect*, bool depth) override { calls.push_back(depth ? "start+depth" : "start"); }
     void clearDepth() override { calls.push_back("clear"); }
     void drawMesh(MeshId m, TextureId, const Mat4&, const Mat4&, Vec4) override {
@@ -334,7 +335,7 @@ public:
 
 }  // namespace
 
-TEST(Input, PedalKeysHoldAFingerOnTheirHalf) {
+TEST(Input, PedalKeysAndPadsHoldAFingerOnTheirHalf) {
     Director& d = Director::get();
     d.setWindowSize({1136, 640}, {1136, 640});
     auto scene = Scene::create();
@@ -343,13 +344,17 @@ TEST(Input, PedalKeysHoldAFingerOnTheirHalf) {
     scene->addChild(layer);
     d.runWithScene(scene);
     TouchInput input;
-    input.pedalKey(true, true);
-    input.pedalKey(true, true);  // a held key does not press again
-    input.pedalKey(false, true);
-    input.pedalKey(true, false);
-    input.pedalKey(false, false);
-    input.pedalKey(false, false);
-    std::vector<std::string> expected = {"began left", "began right", "ended left", "ended right"};
+    input.key(SDLK_LEFT, true);
+    input.pad(PadButton::LeftTrigger, true);  // the same pedal held twice: one finger
+    input.key(SDLK_d, true);
+    input.key(SDLK_LEFT, false);                // the trigger still holds the brake
+    input.pad(PadButton::LeftTrigger, false);
+    input.key(SDLK_d, false);
+    input.key(SDLK_d, false);                   // a release without a press does nothing
+    input.pad(PadButton::A, true);              // A is the throttle where no button is in view
+    input.pad(PadButton::A, false);
+    std::vector<std::string> expected = {"began left", "began right", "ended left", "ended right", "began right",
+                                         "ended right"};
     EXPECT_EQ(layer->events, expected);
     // A mouse press is a touch with the origin turned to the bottom left.
     layer->events.clear();

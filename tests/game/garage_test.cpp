@@ -319,14 +319,16 @@ TEST(Garage, ScreenshotsOfBothViews) {
         EXPECT_EQ(l["currentCar"], 1) << "the taps reach the play button and the arrow";
         auto title = testing_game::readPng(run.path("title.png"));
         auto garage = testing_game::readPng(run.path("garage.png"));
-        ASSERT_EQ(title.width, w.width);
-        ASSERT_EQ(title.height, w.height);
-        ASSERT_EQ(garage.width, w.width);
+        // The pictures are the game's view, without the bars.
+        auto view = testing_game::fittedView(w.width, w.height);
+        ASSERT_EQ(title.width, view.width);
+        ASSERT_EQ(title.height, view.height);
+        ASSERT_EQ(garage.width, view.width);
         // The silhouette's middle, just above the stage's centre.
-        auto p = garage.at(int(568.0f * float(w.width) / 1136), int(345.0f * float(w.height) / 640));
+        auto p = garage.at(int(568.0f * float(view.width) / 1136), int(345.0f * float(view.height) / 640));
         EXPECT_LT(p.r + p.g + p.b, 30) << p.r << "," << p.g << "," << p.b;
         // The backdrop: neither view is black where nothing else stands.
-        auto bg = title.at(w.width / 10, w.height / 2);
+        auto bg = title.at(view.width / 10, view.height / 2);
         EXPECT_GT(bg.r + bg.g + bg.b, 60);
     }
 }

@@ -32,9 +32,7 @@ struct Window {
     std::string size() const { return std::to_string(width) + "x" + std::to_string(height); }
     // Script points, origin top left; a garage-view spot is seen with the layer raised.
     std::string at(Spot s) const {
-        float y = s.y < 0 ? s.y + 640 : s.y;
-        int px = int(std::lround(s.x * float(width) / 1136));
-        int py = int(std::lround(float(height) - y * float(height) / 640));
+        auto [px, py] = testing_game::fittedView(width, height).at(s.x, s.y < 0 ? s.y + 640 : s.y);
         return std::to_string(px) + " " + std::to_string(py);
     }
 };
@@ -55,7 +53,7 @@ public:
         text_ << frame << " " << command << "\n";
         return *this;
     }
-    std::string str() const { return text_.str(); }
+    std::string str() const { return testing_game::inFrameOrder(text_.str()); }
 
 private:
     Window window_;

@@ -151,8 +151,10 @@ TEST_P(Panels, ComposedInTheWindow) {
     // With the player at 300 and opponent 1 at 240 degrees, the first lap
     // switches the opponent on just before the two meet.
     const long long kResult = 140;
-    auto r = testing_game::runGame({"--headless", "--start", "race1", "--size", sizeName(size), "--frames", "141", "--set",
-                                    "a=300", "--set", "b=240"},
+    // Laid out in the whole window, as on a phone (--stretch): the panels'
+    // rules for windows of every shape.
+    auto r = testing_game::runGame({"--headless", "--start", "race1", "--size", sizeName(size), "--stretch", "--frames",
+                                    "141", "--set", "a=300", "--set", "b=240"},
                                    "18 shot @/hud.png\n18 state @/hud.json\n20 key back\n22 shot @/pause.png\n"
                                    "24 key back\n140 shot @/result.png\n",
                                    dir);

@@ -99,12 +99,19 @@ TEST_P(RacePictures, FrameTheWholePlayfieldAtEveryWindowSize) {
     struct Size {
         int w, h;
     };
-    for (Size size : {Size{1136, 640}, Size{800, 480}, Size{2560, 1080}, Size{1024, 768}}) {
-        std::string dim = std::to_string(size.w) + "x" + std::to_string(size.h);
-        SCOPED_TRACE(dim);
-        auto r = testing_game::runGame({"--headless", "--start", c.track.start, "--size", dim, "--frames", "3"},
-                                       "2 shot @/race.png\n2 state @/race.json\n");
+    // The default view keeps the layout's shape (the picture is that part of
+    // the window); --stretch fills the window with the layer's two scales, as
+    // a phone does.
+    for (bool stretch : {false, true})
+    for (Size window : {Size{1136, 640}, Size{800, 480}, Size{2560, 1080}, Size{1024, 768}}) {
+        std::string dim = std::to_string(window.w) + "x" + std::to_string(window.h);
+        SCOPED_TRACE(dim + (stretch ? " stretched" : ""));
+        std::vector<std::string> args = {"--headless", "--start", c.track.start, "--size", dim, "--frames", "3"};
+        if (stretch) args.push_back("--stretch");
+        auto r = testing_game::runGame(args, "2 shot @/race.png\n2 state @/race.json\n");
         ASSERT_EQ(r.exitCode, 0) << r.err;
+        auto view = testing_game::fittedView(window.w, window.h);
+        const Size size = stretch ? window : Size{view.width, view.height};
         auto png = testing_game::readPng(r.path("race.png"));
         ASSERT_EQ(png.width, size.w);
         ASSERT_EQ(png.height, size.h);
@@ -145,8 +152,8 @@ TEST_P(RacePictures, FrameTheWholePlayfieldAtEveryWindowSize) {
 // kerbs do not count). A car under its road shows none.
 TEST_P(RacePictures, EveryCarIsDrawnOnItsRoad) {
     const CircuitPictures& c = GetParam();
-    for (auto [w, h] : {std::pair{1136, 640}, std::pair{800, 480}}) {
-        std::string dim = std::to_string(w) + "x" + std::to_string(h);
+    for (auto [windowW, windowH] : {std::pair{1136, 640}, std::pair{800, 480}}) {
+        std::string dim = std::to_string(windowW) + "x" + std::to_string(windowH);
         SCOPED_TRACE(dim);
         std::string script;
         for (int k = 1; k <= 4; ++k) script += line(1, "set var" + std::to_string(k) + "=1");
@@ -162,6 +169,8 @@ TEST_P(RacePictures, EveryCarIsDrawnOnItsRoad) {
         testing_game::Png shots[2] = {testing_game::readPng(r.path("cars0.png")),
                                       testing_game::readPng(r.path("cars1.png"))};
         json states[2] = {r.state("cars0.json"), r.state("cars1.json")};
+        // The picture is the view: the window's largest rectangle of the layout's shape.
+        const int w = shots[0].width, h = shots[0].height;
         ASSERT_TRUE(states[0]["globals"]["gameOverValue"] == false && states[1]["layer"]["runState"] == 0)
             << "the cars must not meet in this run";
         for (const Car& car : c.cars) {

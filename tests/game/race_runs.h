@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -83,6 +84,8 @@ inline std::string line(long long frame, const std::string& command) {
     return std::to_string(frame) + " " + command + "\n";
 }
 
+using testing_game::inFrameOrder;
+
 inline std::vector<long long> frames(long long from, long long to, long long stride = 1) {
     std::vector<long long> out;
     for (long long f = from; f <= to; f += stride) out.push_back(f);
@@ -139,15 +142,16 @@ struct RaceRun {
 };
 
 // Runs a race of `track` (the game opens on the splash otherwise) without
-// drawing, with `args`, the script lines and a state dump at each frame of
+// drawing (unless `args` has --headless), with `args`, the script lines and a state dump at each frame of
 // `dumps`; stops after `length` frames.
 inline RaceRun race(const Track& track, std::vector<std::string> args, long long length,
                     const std::vector<long long>& dumps, const std::string& script = "", const std::string& dir = "") {
     std::string text = script;
     for (long long f : dumps) text += line(f, "state @/s" + std::to_string(f) + ".json");
-    args.insert(args.begin(), {"--no-render", "--start", track.start, "--frames", std::to_string(length)});
+    args.insert(args.begin(), {"--start", track.start, "--frames", std::to_string(length)});
+    if (std::find(args.begin(), args.end(), "--headless") == args.end()) args.insert(args.begin(), "--no-render");
     RaceRun r;
-    r.run = testing_game::runGame(args, text, dir);
+    r.run = testing_game::runGame(args, inFrameOrder(text), dir);
     EXPECT_EQ(r.run.exitCode, 0) << r.run.err;
     for (long long f : dumps) {
         json s = r.run.state("s" + std::to_string(f) + ".json");

@@ -160,17 +160,14 @@ TEST(RedrawPlanner, MergedRegionsCoverEveryBoxInFewPasses) {
 
 namespace {
 
-// A script for a window of w x h points. Points are given in the layout's
-// 1136 x 640 space (y from the top); a screen layer standing `layerX` points
-// from the window's left edge (the race's, moved right) scales only what lies
-// right of it.
+// A script for a window of w x h points, which shows the layout in its largest
+// rectangle of the layout's shape. Points are given in the layout's 1136 x 640
+// space (y from the top).
 class Script {
 public:
-    Script(int w, int h) : w_(w), h_(h) {}
-    Script& tap(int frame, float x, float y, float layerX = 0) {
-        return touch(frame, "down", x, y, layerX).touch(frame + 1, "up", x, y, layerX);
-    }
-    Script& hold(int from, int to, float x, float y) { return touch(from, "down", x, y, 0).touch(to, "up", x, y, 0); }
+    Script(int w, int h) : view_(testing_game::fittedView(w, h)) {}
+    Script& tap(int frame, float x, float y) { return touch(frame, "down", x, y).touch(frame + 1, "up", x, y); }
+    Script& hold(int from, int to, float x, float y) { return touch(from, "down", x, y).touch(to, "up", x, y); }
     Script& back(int frame) {
         s_ << frame << " key back\n";
         return *this;
@@ -178,12 +175,12 @@ public:
     std::string str() const { return s_.str(); }
 
 private:
-    Script& touch(int frame, const char* what, float x, float y, float layerX) {
-        s_ << frame << " " << what << " " << std::lround(layerX + (x - layerX) * float(w_) / 1136) << " "
-           << std::lround(y * float(h_) / 640) << "\n";
+    Script& touch(int frame, const char* what, float x, float y) {
+        auto [px, py] = view_.at(x, 640 - y);
+        s_ << frame << " " << what << " " << px << " " << py << "\n";
         return *this;
     }
-    int w_, h_;
+    testing_game::View view_;
     std::ostringstream s_;
 };
 
@@ -223,15 +220,13 @@ std::vector<std::string> scenes(const testing_game::Run& run) {
 // panel, a retry, a pause left by its home button, then the garage: credits,
 // the slide up, the carousel both ways and the slide down.
 std::string everyScreen(int w, int h) {
-    // The race layer stands at x 100 while racing and at x 300 after the game over.
-    constexpr float kRacing = 100, kOver = 300;
     Script s(w, h);
     s.hold(20, 60, 852, 320).hold(100, 115, 284, 320);
     s.back(150).back(200);  // pause, resume
     s.back(330).back(345);  // pause through the crash's shake (contact at 315)
-    s.tap(450, 645, 560, kOver);  // the result panel's play button: a new race
+    s.tap(450, 645, 560);  // the result panel's play button: a new race
     s.hold(470, 520, 852, 320);
-    s.back(560).tap(600, 585, 570, kRacing);  // pause, then home
+    s.back(560).tap(600, 585, 570);  // pause, then home
     s.tap(640, 430, 570).tap(700, 568, 570);  // credits and back
     s.tap(760, 580, 570);                     // play: the slide up
     s.tap(840, 936, 320).tap(920, 936, 320).tap(1000, 200, 320);  // the carousel

@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -146,6 +148,33 @@ bool projectToWindow(const nlohmann::json& vp, double x, double y, double z, int
     px = (cx / cw * 0.5 + 0.5) * width;
     py = (1 - (cy / cw * 0.5 + 0.5)) * height;
     return true;
+}
+
+View fittedView(int w, int h) {
+    View v;
+    v.width = w;
+    v.height = int(std::lround(w * 640.0 / 1136));
+    if (v.height > h) {
+        v.height = h;
+        v.width = std::min(w, int(std::lround(h * 1136.0 / 640)));
+    }
+    v.x = (w - v.width) / 2;
+    v.y = (h - v.height) / 2;
+    return v;
+}
+
+std::string inFrameOrder(const std::string& script) {
+    std::vector<std::pair<long long, std::string>> lines;
+    std::istringstream in(script);
+    for (std::string l; std::getline(in, l);) lines.emplace_back(std::atoll(l.c_str()), l);
+    std::stable_sort(lines.begin(), lines.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::string out;
+    for (auto& [f, l] : lines) out += l + "\n";
+    return out;
+}
+
+std::pair<int, int> View::at(double lx, double ly) const {
+    return {int(std::lround(x + lx * width / 1136)), int(std::lround(y + height - ly * height / 640))};
 }
 
 }  // namespace testing_game

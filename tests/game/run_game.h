@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_game {
@@ -27,6 +28,19 @@ std::string freshDir(const std::string& tag);
 // `dir` is given and already holds data. Paths in the script may use "@/"
 // for the run's folder.
 Run runGame(const std::vector<std::string>& args, const std::string& script = "", std::string dir = "");
+
+// The part of a window the game draws in by default: the largest rectangle
+// of the layout's 1136:640 shape, centred (window pixels, origin top left).
+struct View {
+    int x = 0, y = 0, width = 0, height = 0;
+    // A layout point (origin bottom left) as a window point, for a script.
+    std::pair<int, int> at(double layoutX, double layoutY) const;
+};
+View fittedView(int windowWidth, int windowHeight);
+
+// Script lines put in frame order (the game refuses frames that go back);
+// lines of one frame keep their order.
+std::string inFrameOrder(const std::string& script);
 
 struct Pixel {
     int r, g, b;

@@ -14,9 +14,11 @@ using testing_game::runGame;
 
 namespace {
 
-// A plain launch: no --start, so the game opens on the splash.
+// A plain launch: no --start, so the game opens on the splash. The splash's
+// own rules for windows of any shape are the phone's: --stretch lays it out in
+// the whole window, as a phone does.
 std::vector<std::string> launchArgs(int frames, const Window& w = {}, bool render = false) {
-    return {render ? "--headless" : "--no-render", "--size", w.size(), "--frames", std::to_string(frames)};
+    return {render ? "--headless" : "--no-render", "--size", w.size(), "--frames", std::to_string(frames), "--stretch"};
 }
 
 // The trace as "FRAME what" lines, input-free events only.

@@ -248,14 +248,16 @@ TEST(Tracks, ScreenshotsOfOwnedLockedAndRefused) {
         json l = layerAt(run, "s.json");
         EXPECT_EQ(l["currentTrack"], 1) << "the tap reaches the arrow";
         EXPECT_GT(l["notEnoughOpacity"].get<int>(), 200) << "the tap reaches the buy button";
+        // The picture is the view: the window's largest rectangle of the layout's shape.
+        const auto view = testing_game::fittedView(w.width, w.height);
         auto px = [&](const testing_game::Png& png, Spot p) {
-            return png.at(int(p.x * float(w.width) / 1136), int(float(w.height) - p.y * float(w.height) / 640));
+            return png.at(int(p.x * float(view.width) / 1136), int(float(view.height) - p.y * float(view.height) / 640));
         };
         auto owned = testing_game::readPng(run.path("owned.png"));
         auto locked = testing_game::readPng(run.path("locked.png"));
         auto refused = testing_game::readPng(run.path("refused.png"));
-        ASSERT_EQ(owned.width, w.width);
-        ASSERT_EQ(owned.height, w.height);
+        ASSERT_EQ(owned.width, view.width);
+        ASSERT_EQ(owned.height, view.height);
         // The grass inside the base circuit's left ring.
         auto grass = px(owned, {455, 305});
         EXPECT_TRUE(grass.g > grass.r + 40 && grass.g > grass.b + 40) << grass.r << "," << grass.g << "," << grass.b;
@@ -264,9 +266,9 @@ TEST(Tracks, ScreenshotsOfOwnedLockedAndRefused) {
         // The buy button is orange, its notice red; neither shows on an owned circuit.
         auto button = px(locked, {500, 40});
         EXPECT_TRUE(button.r > 180 && button.b < 120) << button.r << "," << button.g << "," << button.b;
-        auto notice = px(refused, {568, 120});
+        auto notice = px(refused, {568, 143});  // the plate above the words
         EXPECT_TRUE(notice.r > 170 && notice.g < 110) << notice.r << "," << notice.g << "," << notice.b;
-        auto noNotice = px(locked, {568, 120});
+        auto noNotice = px(locked, {568, 143});
         EXPECT_FALSE(noNotice.r > 170 && noNotice.g < 110);
     }
 }

@@ -64,6 +64,7 @@ void genImages(AssetOut& out) {
     makeGarageImages(set);
     makeSplashImages(set);
     makeParticles(set);
+    makeDesktopIcons(set);
     if (const char* sheet = std::getenv("LAPTAP_CONTACT_SHEET")) {
         std::vector<uint8_t> bytes = encodePng(contactSheet(set));
         std::ofstream(sheet, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

@@ -32,6 +32,8 @@ void makeRaceImages(ImageSet& set);
 void makeGarageImages(ImageSet& set);
 void makeSplashImages(ImageSet& set);
 void makeParticles(ImageSet& set);
+// The desktop entry's icon, "icons/laptap-SIZE.png" for SIZE 48, 128 and 256.
+void makeDesktopIcons(ImageSet& set);
 
 // Pieces shared between screens.
 enum class Icon { Home, Play, Podium, Share, Star, SpeakerOn, SpeakerOff, Info, MoreGames, Back };

@@ -41,6 +41,11 @@ struct RunOptions {
     bool headless = false;  // offscreen rendering, no display needed
     bool noRender = false;  // no window, no GL: the null renderer
     int width = 1136, height = 640;  // window points
+    bool fullscreen = false;         // start on the whole screen (F11 / Alt+Enter switch)
+    // Fill the whole window, the layout's two scales unequal (the phone's way),
+    // instead of the largest rectangle of the layout's shape with bars.
+    bool stretch = false;
+    Size layoutSize{1136, 640};      // the shape of that rectangle
     std::string assetRoot;
     std::string scriptFile;
     long long frames = -1;  // stop after this many frames (-1: run until the game ends)

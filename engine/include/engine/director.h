@@ -54,10 +54,28 @@ public:
     uint64_t stepCount() const { return steps_; }
 
     // --- window ---
+    // The game's view: the size the screens lay themselves out in. The host
+    // maps it onto a part of its window (the view rectangle); a window of any
+    // other size only scales the picture. When the host wants a new view size
+    // (a stretched window resized), it reaches the next scene, and the running
+    // one is scaled into the new rectangle meanwhile (so nothing restarts).
     Size winSize() const { return winSize_; }               // points
     Size winSizeInPixels() const { return winSizePx_; }     // pixels
     Vec2 visibleOrigin() const { return {0, 0}; }
     void setWindowSize(Size points, Size pixels);
+    // The host's window (pixels), the part of it the game draws in (pixels,
+    // origin top left) and the view size the next scene is laid out in.
+    void setWindowView(Size windowPixels, Rect view, Size viewSize);
+    Size windowPixels() const { return windowPx_; }
+    Rect viewRect() const { return viewRect_; }
+    // Window pixels per view point (how much the picture is scaled).
+    float viewScale() const { return winSize_.width > 0 ? viewRect_.width / winSize_.width : 1; }
+    // A window point (origin top left) in view points (origin bottom left),
+    // and back. Points outside the view map outside it.
+    Vec2 windowToView(Vec2 windowPoint) const;
+    Vec2 viewToWindow(Vec2 viewPoint) const;
+    // Called as a scene is made: takes up a view size a resize left pending.
+    void adoptPendingWindowSize();
     bool hasView() const { return hasView_; }
     void setHasView(bool v) { hasView_ = v; }
 
@@ -118,6 +136,10 @@ private:
     uint64_t steps_ = 0;
     Size winSize_{1136, 640};
     Size winSizePx_{1136, 640};
+    Size windowPx_{1136, 640};
+    Rect viewRect_{0, 0, 1136, 640};
+    Size pendingSize_{1136, 640};
+    bool sizePending_ = false;
     bool hasView_ = false;
     Assets assets_;
     Gfx* gfx_ = nullptr;

@@ -52,8 +52,11 @@ public:
     // How often a texture's pixels were replaced (by updateTexture).
     virtual uint32_t textureVersion(TextureId) const { return 0; }
 
-    virtual void beginFrame(int widthPx, int heightPx) = 0;
-    // Clears `region` (null: the whole target) to the background colour, with
+    // The window is `windowWidthPx` x `windowHeightPx`; the game draws in `view`
+    // (framebuffer pixels, origin bottom left), and the window's pixels outside
+    // it are painted as bars.
+    virtual void beginFrame(int windowWidthPx, int windowHeightPx, const PixelRect& view) = 0;
+    // Clears `region` (null: the whole view) to the background colour, with
     // depth and stencil when asked; the draws that follow stay inside it.
     virtual void clear(const PixelRect* region, bool depth) = 0;
     // Depth and stencil again, inside the current region.
@@ -66,7 +69,8 @@ public:
     virtual void endFrame() = 0;
     // Waits for the GPU (for honest frame timings).
     virtual void finish() = 0;
-    // The last frame's pixels, rows top to bottom; false when nothing is drawn.
+    // The last frame's pixels inside the view, rows top to bottom; false when
+    // nothing is drawn.
     virtual bool readPixels(ImageRgba& out) = 0;
     // Paints one pixel of the target (pixels, origin bottom left) behind the
     // draw list's back: a planted stale pixel for the redraw check to find.

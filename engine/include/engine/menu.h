@@ -19,6 +19,9 @@ namespace eng {
 class Button : public Node {
 public:
     using Callback = std::function<void()>;
+    // How keys and pads treat the button: the one the focus lands on first on a
+    // screen, or a carousel's arrow (pressed by Left/Right, never focused).
+    enum class FocusRole { Normal, Preferred, PagePrevious, PageNext };
     // Images for the normal and the pressed look (the same file for both is usual).
     static std::shared_ptr<Button> create(const std::string& normal, const std::string& pressed, Callback onPress);
     Button();
@@ -29,6 +32,8 @@ public:
     bool hit(Vec2 windowPoint) const;
     virtual void setPressed(bool on);
     virtual void activate();
+    void setFocusRole(FocusRole role) { focusRole_ = role; }
+    FocusRole focusRole() const { return focusRole_; }
     void draw(DrawList& list, const Mat4& world, float opacity) override;
 
 protected:
@@ -36,6 +41,7 @@ protected:
     Callback callback_;
     bool enabled_ = true;
     bool isPressed_ = false;
+    FocusRole focusRole_ = FocusRole::Normal;
 };
 
 // A two-state switch made of two buttons; pressing it shows the other state,
@@ -68,10 +74,40 @@ public:
     void touchEnded(Vec2 windowPoint);
     // The running menus, back to front in draw order.
     static const std::vector<Menu*>& active();
+    // The visible, enabled button of this menu at a point (front-most first).
+    Button* buttonAt(Vec2 windowPoint) const;
 
 private:
-    Button* buttonAt(Vec2 windowPoint) const;
     Button* tracking_ = nullptr;
+};
+
+// The keyboard and pad focus over the buttons of the running menus. A button
+// can take it when it is visible and enabled, its centre lies inside the view,
+// and no other button covers that centre. Main thread only.
+class MenuFocus {
+public:
+    // Is there any button the focus could take?
+    static bool anyInView();
+    // The focused button, choosing one if the focus has none that can still
+    // take it: a preferred button, else the one nearest to where the focus last
+    // was. Null when no button can.
+    static Button* focused();
+    // Shows the focus, or moves it to the nearest button in `direction`
+    // (x right, y up) when it is shown already.
+    static void move(Vec2 direction);
+    // Left/Right over a carousel: the arrow of that side (-1, +1), which may be
+    // hidden. False when no carousel arrow is in view.
+    static bool pageButton(int side, Button*& arrow);
+    // The centre of a button's content in view points.
+    static Vec2 centre(const Button& button);
+    // A pointer is in use: the focus stays where it is, unseen.
+    static void hide() { shown_ = false; }
+    static bool isShown() { return shown_; }
+    // Draws the focus frame over everything (the director calls it).
+    static void draw(DrawList& list);
+
+private:
+    static bool shown_;
 };
 
 }  // namespace eng

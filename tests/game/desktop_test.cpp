@@ -1,0 +1,341 @@
+// What a desktop player meets: any window size without stretching, resizes and
+// focus changes that keep the game, keys and pads that drive the touch paths,
+// the first race's hint, and the script and command line that test all of it.
+#include "race_runs.h"
+#include "run_game.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+using namespace race_runs;
+using nlohmann::json;
+using testing_game::Png;
+using testing_game::runGame;
+
+namespace {
+
+// The race values a resize, a focus change or the hint must leave alone.
+json raceValues(const RaceRun& r, long long frame) {
+    json g = r.globals(frame), l = r.layer(frame);
+    json out = {{"globals", g}, {"speed", l["speed"]}, {"runState", l["runState"]}, {"nodes", l["nodes"]},
+                {"labels", l["labels"]}, {"smoke", l["smokeVisible"]}, {"trails", {l["brakeStreaks"], l["accStreaks"]}}};
+    return out;
+}
+
+// The shape of the pixels that `is` picks inside a box of the layout
+// (x0, y0)-(x1, y1), origin bottom left, as seen in a picture of the view:
+// the spread across over the spread up (1 for a circle), from the second
+// moments, which a pixel more or less at the rim hardly moves.
+struct Blob {
+    double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0;
+    double aspect() const {
+        double vx = sxx / n - (sx / n) * (sx / n), vy = syy / n - (sy / n) * (sy / n);
+        return std::sqrt(vx / vy);
+    }
+};
+Blob findIn(const Png& png, double x0, double y0, double x1, double y1,
+            const std::function<bool(testing_game::Pixel)>& is) {
+    Blob b;
+    auto px = [&](double lx) { return int(lx * png.width / 1136); };
+    auto py = [&](double ly) { return int((640 - ly) * png.height / 640); };
+    for (int y = py(y1); y <= py(y0); ++y)
+        for (int x = px(x0); x <= px(x1); ++x)
+            if (is(png.at(x, y))) {
+                b.n += 1;
+                b.sx += x;
+                b.sy += y;
+                b.sxx += double(x) * x;
+                b.syy += double(y) * y;
+            }
+    return b;
+}
+
+bool green(testing_game::Pixel p) { return p.g > p.r + 50 && p.g > p.b + 30; }
+bool kerb(testing_game::Pixel p) { return p.r > 170 && p.g < 90 && p.b < 90; }
+
+std::string sizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+// One screen at five window shapes: the picture is the view, and a round
+// thing in it keeps the shape it has at the layout's own size within 2 %.
+struct RoundThing {
+    std::vector<std::string> args;
+    std::string script;
+    double x0, y0, x1, y1;  // the layout box it stands in
+    bool (*is)(testing_game::Pixel);
+};
+
+void expectUnstretched(const RoundThing& t) {
+    double reference = 0;
+    for (auto [w, h] : {std::pair{1136, 640}, {800, 480}, {2560, 1080}, {1024, 768}, {640, 1136}}) {
+        SCOPED_TRACE(sizeText(w, h));
+        std::vector<std::string> args = {"--headless", "--size", sizeText(w, h)};
+        args.insert(args.end(), t.args.begin(), t.args.end());
+        auto r = runGame(args, t.script);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        Png png = testing_game::readPng(r.path("p.png"));
+        auto view = testing_game::fittedView(w, h);
+        ASSERT_EQ(png.width, view.width);
+        ASSERT_EQ(png.height, view.height);
+        Blob b = findIn(png, t.x0, t.y0, t.x1, t.y1, t.is);
+        ASSERT_GT(b.n, 100) << "nothing round found";
+        if (reference == 0) reference = b.aspect();
+        else EXPECT_NEAR(b.aspect() / reference, 1.0, 0.02);
+    }
+}
+
+}  // namespace
+
+TEST(Desktop, EveryWindowShapeShowsTheGarageUnstretched) {
+    // The play button.
+    expectUnstretched({{"--start", "garage", "--frames", "30"}, "29 shot @/p.png\n", 500, 0, 660, 140, green});
+}
+
+TEST(Desktop, EveryWindowShapeShowsTheRaceUnstretched) {
+    // The kerbs of both rings: the largest round things of the race.
+    expectUnstretched({{"--start", "race1", "--frames", "30"}, "29 shot @/p.png\n", 150, 150, 760, 540, kerb});
+}
+
+TEST(Desktop, EveryWindowShapeShowsTheResultPanelUnstretched) {
+    // The view is laid out at the layout's own size whatever the window, so
+    // the race ends at the same frame in every one: find it in a logic run.
+    // (Started just before the line with opponent 1 close by, it ends soon.)
+    const std::vector<std::string> soon = {"--set", "a=359", "--set", "b=300"};
+    RaceRun probe = race(kBase, soon, 3000, {});
+    ASSERT_EQ(probe.gameOvers().size(), 1u);
+    const long long shot = probe.gameOvers().front() + 90;  // the panel has slid in
+    std::vector<std::string> args = {"--start", "race1", "--frames", std::to_string(shot + 1)};
+    args.insert(args.end(), soon.begin(), soon.end());
+    // The panel's play button.
+    expectUnstretched({args, std::to_string(shot) + " shot @/p.png\n", 560, 10, 740, 150, green});
+}
+
+TEST(Desktop, AResizeOrAFocusChangeInMidRaceKeepsTheRace) {
+    // The lift is right of the middle in every window below.
+    const std::string drive = tap(20, {900, 320}) + line(30, "down 900 320") + line(160, "up 2000 320");
+    const std::vector<long long> dumps = {60, 100, 150, 200};
+    RaceRun plain = race(kBase, {"--headless"}, 201, dumps, drive);
+    struct Case {
+        const char* name;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"resized twice", line(50, "resize 800 480") + line(90, "resize 2560 1080")},
+        {"back to the same size", line(50, "resize 640 1136") + line(55, "resize 1136 640")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaceRun r = race(kBase, {"--headless"}, 201, dumps, drive + c.script);
+        for (long long f : dumps) EXPECT_EQ(raceValues(r, f), raceValues(plain, f)) << "frame " << f;
+    }
+    // The window and its view follow; the race keeps the size it was laid out in.
+    RaceRun r = race(kBase, {"--headless"}, 201, {100}, drive + cases[0].script + line(100, "shot @/after.png"));
+    EXPECT_EQ(r.at(100)["window"], json::parse("[2560, 1080]"));
+    EXPECT_EQ(r.at(100)["view"], json::parse("[321, 0, 1917, 1080]"));
+    EXPECT_EQ(r.at(100)["viewSize"], json::parse("[1136, 640]"));
+    Png after = testing_game::readPng(r.run.path("after.png"));
+    EXPECT_EQ(after.width, 1917);
+    EXPECT_EQ(after.height, 1080);
+
+    // Losing the focus freezes the race where it is, as the background does.
+    RaceRun blurred = race(kBase, {}, 200, {60, 80, 140, 160}, drive + line(61, "blur") + line(141, "focus"));
+    EXPECT_EQ(blurred.at(80)["animating"], false);
+    EXPECT_EQ(raceValues(blurred, 80), raceValues(blurred, 60));
+    EXPECT_EQ(raceValues(blurred, 140), raceValues(blurred, 60));
+    EXPECT_NE(raceValues(blurred, 160), raceValues(blurred, 140)) << "it resumes";
+    RaceRun backgrounded = race(kBase, {}, 200, {160}, drive + line(61, "background") + line(141, "foreground"));
+    EXPECT_EQ(raceValues(blurred, 160), raceValues(backgrounded, 160));
+}
+
+TEST(Desktop, TouchesGoThroughTheViewAndTheFirstOfASetCounts) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string script;
+        int slow, fast;
+    };
+    // At 2560x1080 the view starts at x 321 and is 1917 wide: its middle is x 1280.
+    const Case cases[] = {
+        {"right of the view's middle", {"--size", "2560x1080"}, line(10, "down 1300 500"), 0, 1},
+        {"left of it", {"--size", "2560x1080"}, line(10, "down 1260 500"), 1, 0},
+        {"the bar left of the view is left", {"--size", "2560x1080"}, line(10, "down 100 500"), 1, 0},
+        {"a set: right first", {}, line(10, "down 900 300 1") + line(10, "down 200 300 2"), 0, 1},
+        {"a set: left first", {}, line(10, "down 200 300 2") + line(10, "down 900 300 1"), 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaceRun r = race(kBase, c.args, 12, {11}, c.script);
+        EXPECT_EQ(r.globals(11)["slow"], c.slow);
+        EXPECT_EQ(r.globals(11)["fast"], c.fast);
+    }
+    // Frame 0 is the set-up itself, before any step.
+    RaceRun r = race(kBase, {"--set", "a=12.5"}, 2, {0, 1});
+    EXPECT_EQ(r.at(0)["frame"], 0);
+    EXPECT_FLOAT_EQ(r.globals(0)["a"].get<float>(), 12.5f);
+    EXPECT_GT(r.globals(1)["a"].get<float>(), 12.5f);
+}
+
+TEST(Desktop, KeysDriveThePedalsAndTheBackKeyInARace) {
+    RaceRun r = race(kBase, {}, 130, {15, 35, 55, 75, 95, 125},
+                     line(10, "key Right") + line(30, "keyup Right") + line(50, "key a") + line(70, "keyup a") +
+                         line(90, "key Escape") + line(91, "keyup Escape") + line(120, "key Escape") +
+                         line(121, "keyup Escape"));
+    EXPECT_EQ(r.globals(15)["fast"], 1);
+    EXPECT_EQ(r.layer(15)["accStreaks"], 1);
+    EXPECT_EQ(r.layer(15)["smokeVisible"], true);
+    EXPECT_EQ(r.globals(35)["fast"], 0);
+    EXPECT_EQ(r.layer(35)["smokeVisible"], false);
+    EXPECT_EQ(r.globals(55)["slow"], 1);
+    EXPECT_EQ(r.globals(75)["slow"], 0);
+    EXPECT_EQ(r.layer(95)["runState"], 1) << "Escape is the Back key: it pauses";
+    EXPECT_EQ(r.layer(125)["runState"], 0);
+    EXPECT_EQ(r.story(91, 91), (std::vector<std::string>{"log:yoooooooooooooo", "pause"}));
+}
+
+namespace {
+
+// From the garage's title view through the track selection to the base race,
+// with `press` and `step` lines for "press the focused button" and "page
+// right"/"page left".
+struct Presses {
+    std::function<std::string(int)> press, right, left;
+};
+
+void startRaceFromTheGarage(const Presses& p, std::vector<std::string> extraArgs = {}) {
+    std::string script = p.press(10)        // shows the focus, on play
+                         + p.press(20)      // play: the garage view slides up
+                         + line(25, "state @/title.json") + p.right(100) + line(110, "state @/paged.json") +
+                         p.left(120) + p.press(140)  // select the first car: the track selection
+                         + line(150, "state @/tracks.json") + p.right(160) + line(175, "state @/tracksPaged.json") +
+                         p.left(180) + p.press(200)  // select the first circuit
+                         + line(215, "state @/race.json");
+    std::vector<std::string> args = {"--no-render", "--start", "garage", "--frames", "216"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    auto r = runGame(args, inFrameOrder(script));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.state("title.json")["layer"]["layerRaised"], 1);
+    EXPECT_EQ(r.state("paged.json")["layer"]["currentCar"], 1);
+    json tracks = r.state("tracks.json");
+    EXPECT_EQ(tracks["screen"], "MainMenu");
+    EXPECT_EQ(tracks["focus"], json::parse("[1036, 79]")) << "the focus starts on select";
+    json paged = r.state("tracksPaged.json");
+    EXPECT_EQ(paged["layer"]["currentTrack"], 1);
+    EXPECT_EQ(paged["focus"], json::parse("[568, 50]")) << "a locked circuit: the focus moves to buy";
+    json race = r.state("race.json");
+    EXPECT_EQ(race["screen"], "Level1");
+    bool chose = false;
+    for (auto& e : r.trace()) chose = chose || (e["event"] == "store_write" && e["key"] == "CarChoose");
+    EXPECT_TRUE(chose);
+}
+
+}  // namespace
+
+TEST(Desktop, TheKeyboardReachesEveryGarageButton) {
+    auto keys = [](const char* name) {
+        return [name](int f) { return line(f, std::string("key ") + name) + line(f + 1, std::string("keyup ") + name); };
+    };
+    startRaceFromTheGarage({keys("Return"), keys("Right"), keys("Left")});
+
+    // Arrows move the focus along the title buttons; Escape is Back there too.
+    std::string script = line(10, "key Return") + line(11, "keyup Return") + line(12, "state @/0.json") +
+                         line(20, "key Left") + line(21, "keyup Left") + line(22, "state @/1.json") +
+                         line(30, "key Up") + line(31, "keyup Up") + line(32, "state @/2.json") +
+                         line(40, "key Escape") + line(41, "keyup Escape");
+    auto r = runGame({"--no-render", "--start", "garage", "--frames", "60"}, script);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.state("0.json")["focus"], json::parse("[580, 70]")) << "play first";
+    EXPECT_EQ(r.state("1.json")["focus"], json::parse("[430, 70]")) << "then credits, left of it";
+    EXPECT_EQ(r.state("2.json")["focus"], json::parse("[1030, 560]")) << "up: the more-games button";
+    bool ended = false;
+    for (auto& e : r.trace()) ended = ended || e["event"] == "end";
+    EXPECT_TRUE(ended) << "Escape on a fresh garage ends the game";
+}
+
+TEST(Desktop, AVirtualPadPressesAPedalAndStartsARaceFromTheGarage) {
+    auto pad = [](const char* button) {
+        return [button](int f) {
+            return line(f, std::string("pad down ") + button) + line(f + 1, std::string("pad up ") + button);
+        };
+    };
+    startRaceFromTheGarage({pad("a"), pad("dpright"), pad("leftshoulder")});
+
+    RaceRun r = race(kBase, {}, 80, {15, 35, 45, 55, 75},
+                     line(10, "pad down righttrigger") + line(30, "pad up righttrigger") + line(40, "pad down b") +
+                         line(50, "pad up b") + line(60, "pad down start") + line(61, "pad up start"));
+    EXPECT_EQ(r.globals(15)["fast"], 1);
+    EXPECT_EQ(r.globals(35)["fast"], 0);
+    EXPECT_EQ(r.globals(45)["slow"], 1) << "B is the brake in a race";
+    EXPECT_EQ(r.globals(55)["slow"], 0);
+    EXPECT_EQ(r.layer(75)["runState"], 1) << "Start is the Back key";
+    EXPECT_NE(r.run.out.find("pad connected: "), std::string::npos) << r.run.out;
+}
+
+TEST(Desktop, TheFirstRaceHintShowsUntilTheFirstThrottleAndChangesNoMotion) {
+    const std::string drive = line(40, "down 900 320") + line(80, "up 900 320") + line(90, "down 200 320") +
+                              line(100, "up 200 320") + line(20, "shot @/before.png") + line(200, "shot @/after.png");
+    const std::vector<long long> dumps = {30, 60, 120, 199};
+    RaceRun first = race(kBase, {"--headless"}, 201, dumps, drive);
+    std::string settings;
+    std::getline(std::ifstream(first.run.path("data/settings.txt")), settings);
+    EXPECT_EQ(settings, "firstRaceHintSeen 1");
+    // A player who has seen it gets no hint; the race's motion is the same.
+    std::string seen = testing_game::freshDir("hint-seen");
+    std::filesystem::create_directories(seen + "/data");
+    std::ofstream(seen + "/data/settings.txt") << "firstRaceHintSeen 1\n";
+    RaceRun second = race(kBase, {"--headless"}, 201, dumps, drive, seen);
+    for (long long f : dumps) EXPECT_EQ(raceValues(first, f), raceValues(second, f)) << "frame " << f;
+    // The plate under "PAUSE" darkens the grass in the first race only, and
+    // only until the throttle.
+    auto shade = [](const std::string& file) {
+        Png p = testing_game::readPng(file);
+        testing_game::Pixel px = p.at(568, 640 - 44);
+        return px.r + px.g + px.b;
+    };
+    EXPECT_LT(shade(first.run.path("before.png")) + 60, shade(second.run.path("before.png")));
+    EXPECT_EQ(shade(first.run.path("after.png")), shade(second.run.path("after.png")));
+}
+
+TEST(Desktop, BadScriptsAndOptionsSayWhatIsWrong) {
+    std::string dir = testing_game::freshDir("bad-script");
+    std::filesystem::create_directories(dir + "/folder");
+    struct Case {
+        std::vector<std::string> args;
+        std::string script;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, "5 key back\n3 key back\n", "frame 3 comes after frame 5"},
+        {{}, "99999999999999999999999 quit\n", "is not a frame number"},
+        {{}, "1 key \x01\x02\xff\n", "\"\\x01\\x02\\xff\" is not a key name"},
+        {{}, "1 \x1b[31mred\n", "unknown command \"\\x1b[31mred\""},
+        {{}, "0 down 1 2\n", "frame 0 (before the first step) takes only state"},
+        {{}, "1 pad down z\n", "is not a pad button"},
+        {{}, "1 pad left a\n", "pad takes down|up BUTTON"},
+        {{}, "1 resize 10 10\n", "resize takes W H"},
+        {{}, "1 blur now\n", "blur takes no arguments"},
+        {{}, "1 state " + std::string(5000, 'x') + "\n", "line 1: longer than 4096 bytes"},
+        {{}, std::string("1 quit\n2 qu\0it\n", 15), "line 2: a NUL byte"},
+        {{"--script", dir + "/folder"}, "", "not a regular file"},
+        {{"--frames", "99999999999999999999999"}, "", "--frames 99999999999999999999999: expected a whole number"},
+        {{"--frames", "-1"}, "", "--frames -1"},
+        {{"--seed", "18446744073709551616"}, "", "--seed 18446744073709551616"},
+        {{"--size", "4294967396x640"}, "", "--size 4294967396x640"},
+        {{"--size", "100x64x"}, "", "--size 100x64x"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--no-render", "--frames", "3"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto r = runGame(args, c.script);
+        EXPECT_EQ(r.exitCode, 2) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        for (char ch : r.err)
+            EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << "raw byte " << int(ch) << " in " << c.says;
+    }
+    // Every option is in the help, --native included.
+    auto help = runGame({"--help"});
+    for (const char* o : {"--native", "--fullscreen", "--stretch", "--size", "--script", "--frames", "--seed"})
+        EXPECT_NE(help.out.find(o), std::string::npos) << o;
+}
