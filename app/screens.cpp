@@ -4,6 +4,8 @@
 #include "menus/CarMenu.h"
 #include "menus/MainMenu.h"
 #include "race/Level1.h"
+#include "tracks/Level2.h"
+#include "tracks/Level3.h"
 
 std::shared_ptr<eng::Scene> createSplashScene() { return newScene::createScene(); }
 
@@ -14,15 +16,17 @@ std::shared_ptr<eng::Scene> createTrackSelectionScene() { return MainMenu::creat
 std::shared_ptr<eng::Scene> createRaceScene(int track) {
     switch (track) {
     case 0: return Level1::createScene();
+    case 1: return Level2::createScene();
+    case 2: return Level3::createScene();
     default: return nullptr;
     }
 }
 
 bool checkScreenName(const std::string& name, std::string& error) {
-    static const char* built[] = {"race1", "garage", "tracks", "splash", "blank"};
+    static const char* built[] = {"race1", "race2", "race3", "garage", "tracks", "splash", "blank"};
     for (const char* k : built)
         if (name == k) return true;
-    static const char* later[] = {"race2", "race3", "race4", "race5"};
+    static const char* later[] = {"race4", "race5"};
     for (const char* k : later)
         if (name == k) {
             error = "the screen \"" + name + "\" does not exist yet";

@@ -300,7 +300,6 @@ void RaceLayer::update(float) {
     copyCarriers();
     stepCoins();
     lapIfDue();
-    if (circuit_.speedLogEveryStep) logLine("%f", speed);
     advanceOpponentAngles();
     stepSpeed();
     activateOpponents();

@@ -213,7 +213,6 @@ Circuit water() {
     r.scoreValue = {418, 395};
     r.buttonGroup = {100, 7.5f};
     c.gameOver = {true, 20, PanelRule::Fixed, {50, 0}};
-    c.speedLogEveryStep = true;
     return c;
 }
 

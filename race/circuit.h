@@ -247,7 +247,6 @@ struct Circuit {
 
     SetUpLog setUpLog = SetUpLog::CarSelected;
     const char* pauseLogLine = nullptr;  // written when Back is released
-    bool speedLogEveryStep = false;      // "%f" of the speed in every step
 
     const char* weather = nullptr;       // a particle file falling over the whole scene
     eng::Vec2 weatherAt{568, 320};
