@@ -255,6 +255,7 @@ void RaceLayer::writeNode(JsonWriter& j, const char* name, const Node* n) const 
 }
 
 void RaceLayer::writeState(JsonWriter& j) const {
+    j.key("position").beginArray().value(position().x).value(position().y).endArray();
     j.field("speed", speed);
     j.field("runState", runState);
     j.field("coinVelocity", coinVelocity);

@@ -269,6 +269,20 @@ TEST(GeneratedAssets, EveryNameTheGameAsksForIsThere) {
             << n << " is asked for by the game but not generated";
 }
 
+// Each circuit's race, drawn, builds every node from files that load
+// quietly: no warning in its trace, none on its error output.
+TEST(GeneratedAssets, EveryCircuitsRaceLoadsWithoutAWarning) {
+    for (const char* screen : {"race1", "race2", "race3"}) {
+        SCOPED_TRACE(screen);
+        testing_game::Run r = testing_game::runGame({"--headless", "--start", screen, "--frames", "3"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        int warnings = 0;
+        for (const auto& ev : r.trace()) warnings += ev["event"] == "warning";
+        EXPECT_EQ(warnings, 0);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 // A folder holding damaged copies of real generated files.
 struct Damage {
     const char* name;

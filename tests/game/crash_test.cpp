@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -20,8 +21,9 @@ struct Ending {
 
 // Where a run ends when nothing else happens: the contact's frame and the
 // game-over frame, from a first run with the same arguments and script.
-Ending endingOf(const std::vector<std::string>& args, const std::string& script = "", long long length = 3000) {
-    RaceRun probe = race(kBase, args, length, {}, script);
+Ending endingOf(const std::vector<std::string>& args, const std::string& script = "", long long length = 3000,
+                const Track& track = kBase) {
+    RaceRun probe = race(track, args, length, {}, script);
     Ending e;
     auto crashes = probe.effects("res/accident.wav");
     auto overs = probe.gameOvers();
@@ -96,6 +98,60 @@ TEST(Crash, FromTheContactToTheResultPanel) {
     EXPECT_EQ(r.gameOvers().size(), 1u);
     EXPECT_EQ(r.effects("res/accident.wav").size(), 2u);
     EXPECT_TRUE(r.services("showCBInterstitial").empty());
+}
+
+// Every circuit, left alone from a fresh install, ends the same way: the
+// crash heard twice, the shake, then the game-over step's saves and
+// submission, the layer and the result panel where the circuit puts them.
+TEST(Crash, OnEveryCircuitTheGameOverSavesTheScoresAndShowsTheResultPanel) {
+    struct Case {
+        const Track& track;
+        int score;
+    };
+    for (const Case& c : {Case{kBase, 2}, Case{kSnow, 6}, Case{kWater, 3}}) {
+        SCOPED_TRACE(c.track.raceClass);
+        Ending e = endingOf({}, "", 3000, c.track);
+        ASSERT_GT(e.crash, 0);
+        RaceRun r = race(c.track, {}, e.over + 20, {e.crash, e.over - 1, e.over, e.over + 19});
+        EXPECT_EQ(r.effects("res/accident.wav"), (std::vector<long long>{e.crash, e.crash}));
+        // About 0.91 s of shake (a crash found in the step shakes from its own frame).
+        EXPECT_NEAR(e.over - e.crash, 55, 1);
+        const std::string s = std::to_string(c.score);
+        EXPECT_EQ(storyOf(r, e.over), (std::vector<std::string>{"store:HIGHSCORE=" + s, "flush", "service:submitScore",
+                                                                "store:Distance=" + s, "flush"}));
+        EXPECT_EQ(r.globals(e.over)["sco"], s);
+        EXPECT_EQ(r.globals(e.over)["high"], s);
+        EXPECT_EQ(r.layer(e.over - 1)["runState"], 0);
+        EXPECT_EQ(r.layer(e.over)["runState"], 2);
+        EXPECT_EQ(r.layer(e.crash)["position"], json::array({c.track.layerX, 0}));
+        EXPECT_EQ(r.layer(e.over)["position"], json::array({c.track.gameOverLayerX, 0}));
+        EXPECT_EQ(nodePosition(r, e.over, "resultLayer"), json::array({c.track.resultPanel.x, c.track.resultPanel.y, 0}));
+        EXPECT_FALSE(r.layer(e.over)["nodes"].contains("camera"));
+        EXPECT_EQ(r.gameOvers().size(), 1u);
+        // The race stands still from the crash on.
+        EXPECT_EQ(r.angle(c.track, e.over + 19), r.angle(c.track, e.crash));
+    }
+}
+
+// The snow circuit's rings only touch, near (570, 325): however the cars
+// meet, in races of every length, the player's car is near that point, a
+// quarter of its ring away from the far side. (The crash bodies are boxes
+// of a car's size and more, so they meet up to some 35 degrees off it.)
+TEST(Crash, OnTheSnowOnlyWhereTheRingsTouch) {
+    // Races restarted by the play button (a throttle tap while racing), with
+    // every opponent on from the first frame of the first.
+    std::string script;
+    for (int k = 1; k <= 4; ++k) script += line(1, "set var" + std::to_string(k) + "=1");
+    for (long long f = 300; f < 9000; f += 90) script += tap(f, resultButton(kSnow, 400, 70));
+    RaceRun probe = race(kSnow, {}, 9000, {}, script);
+    std::vector<long long> crashes = probe.effects("res/accident.wav");
+    crashes.erase(std::unique(crashes.begin(), crashes.end()), crashes.end());
+    ASSERT_GE(crashes.size(), 4u);
+    RaceRun r = race(kSnow, {}, 9000, crashes, script);
+    for (long long f : crashes) {
+        auto car = nodePosition(r, f, "playerCar");
+        EXPECT_LT(std::hypot(car[0].get<double>() - 570, car[1].get<double>() - 325), 130) << "crash at frame " << f;
+    }
 }
 
 TEST(Crash, TheShakeFollowsTheSeed) {

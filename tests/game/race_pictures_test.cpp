@@ -45,6 +45,7 @@ struct CircuitPictures {
     std::vector<std::string> carArgs;
     long long frames[2];
     std::vector<Car> cars;
+    std::string carScript = "";  // more lines for that run
 };
 
 void PrintTo(const CircuitPictures& c, std::ostream* os) { *os << c.name; }
@@ -60,6 +61,29 @@ const CircuitPictures kRows[] = {
      {2, 32},
      {{"playerCar", 48, 20}, {"opponent1", 213, 18}, {"opponent2", 120, 16}, {"opponent3", 48, 22},
       {"opponent4", 0, 18}}},
+    {"snow",
+     kSnow,
+     {{380, 320, 190, 190}, {760, 330, 190, 190}},
+     {},
+     {{358, 515, 30}},
+     {{368, 505, 0}, {130, 70, 0}, {180, 22, 0}, {1075, 100, 0}, {1000, 28, 0}, {1056, 585, 0}, {996, 560, 0}},
+     {"--set", "a=200", "--set", "b=120", "--set", "c=170", "--set", "d=220", "--set", "e=300"},
+     {2, 32},
+     {{"playerCar", 48, 20}, {"opponent1", 333, 20}, {"opponent2", 0, 20}, {"opponent3", 213, 20},
+      {"opponent4", 120, 17}}},
+    // The crossing cars come in from the left: shot once all are on the
+    // screen, the player's car held back on the brake so that none meets it.
+    {"water",
+     kWater,
+     {{580, 320, 235, 235}},
+     {},
+     {{568, 550, 30}},
+     {{568, 530, 0}, {55, 100, 0}, {120, 38, 0}, {1080, 120, 0}, {980, 24, 0}, {1086, 610, 0}, {1031, 590, 0}},
+     {},
+     {50, 85},
+     {{"playerCar", 48, 20}, {"opponent1", 213, 18}, {"opponent2", 175, 18}, {"opponent3", 0, 18},
+      {"opponent4", 333, 18}},
+     line(1, "down " + kLeft)},
 };
 
 using testing_game::projectToWindow;
@@ -155,7 +179,7 @@ TEST_P(RacePictures, EveryCarIsDrawnOnItsRoad) {
     for (auto [windowW, windowH] : {std::pair{1136, 640}, std::pair{800, 480}}) {
         std::string dim = std::to_string(windowW) + "x" + std::to_string(windowH);
         SCOPED_TRACE(dim);
-        std::string script;
+        std::string script = c.carScript;
         for (int k = 1; k <= 4; ++k) script += line(1, "set var" + std::to_string(k) + "=1");
         for (int i = 0; i < 2; ++i) {
             std::string n = std::to_string(i);

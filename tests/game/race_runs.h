@@ -12,6 +12,8 @@
 #include "engine/log.h"
 #include "engine/nodes.h"
 #include "race/Level1.h"
+#include "tracks/Level2.h"
+#include "tracks/Level3.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +57,14 @@ struct Track {
     Point resultPanel;      // where the result panel comes in
     Point resultGroup;      // its button group, in the panel
     std::shared_ptr<eng::Scene> (*scene)();  // a new race, for races in the test process
+    // Where the state dump shows the player's angle and the pedal flags: the
+    // shared globals (a, slow, fast), or the layer's own members.
+    const char* angle = "a";
+    bool ownState = false;
 };
 inline const Track kBase{1, "race1", "Level1", 100, 300, {-130, 10}, {75, 0}, &Level1::createScene};
+inline const Track kSnow{2, "race2", "Level2", 0, -50, {150, 10}, {75, -10}, &Level2::createScene};
+inline const Track kWater{3, "race3", "Level3", 0, 20, {50, 0}, {100, 7.5f}, &Level3::createScene, "angle", true};
 
 // The result panel's buttons after a game over (the layer's scale is 1 in the
 // default window), and the pause panel's while the panel stands at (0, 10)
@@ -105,6 +113,15 @@ struct RaceRun {
     }
     const json& globals(long long frame) const { return at(frame)["globals"]; }
     const json& layer(long long frame) const { return at(frame)["layer"]; }
+    // The player's angle and a pedal flag ("brake" or "throttle") where the
+    // track keeps them.
+    float angle(const Track& t, long long frame) const {
+        return (t.ownState ? layer(frame) : globals(frame))[t.angle].get<float>();
+    }
+    int pedal(const Track& t, const std::string& which, long long frame) const {
+        if (t.ownState) return layer(frame)[which + "Flag"].get<int>();
+        return globals(frame)[which == "brake" ? "slow" : "fast"].get<int>();
+    }
 
     // Frames of the events named `event` whose `field` is `value` (any, if empty).
     std::vector<long long> when(const std::string& event, const std::string& field = "",

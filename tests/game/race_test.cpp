@@ -34,6 +34,7 @@ float angleAt(const RaceRun& r, long long f) { return r.globals(f)["a"].get<floa
 TEST(Laps, CountWhenTheAngleReaches360AndDropTheOvershoot) {
     struct Case {
         const char* what;
+        const Track& track;
         std::vector<std::string> args;
         std::string script;
         long long length;
@@ -49,24 +50,34 @@ TEST(Laps, CountWhenTheAngleReaches360AndDropTheOvershoot) {
         // against 1.3 are in double precision), so a lap is 360 / 1.31: the
         // angle passes 360 in the 275th frame, and the next frame counts.
         // The round 277 frames would need the speed to settle on 1.3.
-        {"car 0 left alone", {}, "", 560, {276, 551}},
+        {"car 0 left alone", kBase, {}, "", 560, {276, 551}},
         // Held at car 4's top speed of 4: a lap in exactly 90 frames.
-        {"car 4 at top speed", with({"--set", "carSelected=4"}), line(1, "down " + kRight), 400, {101, 191, 281, 371}},
+        {"car 4 at top speed", kBase, with({"--set", "carSelected=4"}), line(1, "down " + kRight), 400,
+         {101, 191, 281, 371}},
         // An angle left over from the previous race: the first lap comes early.
-        {"a left at 200", {"--set", "a=200"}, "", 400, {124, 399}},
-        {"a left at 359.5", {"--set", "a=359.5"}, "", 10, {2}},
-        {"a left past a lap", {"--set", "a=725"}, "", 10, {1}},
+        {"a left at 200", kBase, {"--set", "a=200"}, "", 400, {124, 399}},
+        {"a left at 359.5", kBase, {"--set", "a=359.5"}, "", 10, {2}},
+        {"a left past a lap", kBase, {"--set", "a=725"}, "", 10, {1}},
+        // The variants coast back by a whole brakeFactor: 1.30, 1.32 and so
+        // on, the same 1.31 a frame on average.
+        {"snow, car 0 left alone", kSnow, still, "", 560, {276, 551}},
+        {"snow, car 4 at top speed", kSnow, with({"--set", "carSelected=4"}), line(1, "down " + kRight), 400,
+         {101, 191, 281, 371}},
+        {"snow, a left at 200", kSnow, with({"--set", "a=200"}), "", 400, {124, 399}},
+        // The water circuit's angle is its own: every race starts at 0.
+        {"water, car 0 left alone", kWater, {"--set", "a=200"}, "", 560, {276, 551}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RaceRun r = race(kBase, c.args, c.length, frames(1, c.length), c.script);
+        RaceRun r = race(c.track, c.args, c.length, frames(1, c.length), c.script);
         EXPECT_EQ(lapFrames(r), c.laps);
+        EXPECT_TRUE(r.gameOvers().empty());
         for (long long lap : lapFrames(r)) {
             // The lap sets the angle to 0, not to the overshoot, then the car moves on.
             if (lap > 1) {
-                EXPECT_GE(angleAt(r, lap - 1), 360);
+                EXPECT_GE(r.angle(c.track, lap - 1), 360);
             }
-            EXPECT_FLOAT_EQ(angleAt(r, lap), speedAt(r, lap));
+            EXPECT_FLOAT_EQ(r.angle(c.track, lap), speedAt(r, lap));
             EXPECT_EQ(r.globals(lap)["coinSound"], 0);
         }
     }
@@ -167,38 +178,51 @@ TEST(Coin, SpinsSixDegreesAFrameAtRestAndEighteenInTheAir) {
 }
 
 TEST(Opponents, JoinAtScores1_6_11_23AndStay) {
-    // Car 4 held at top speed laps every 90 frames; the opponents stand
-    // still off the player's ring, so nothing ends the race.
-    std::vector<std::string> args = opponentsStandStill();
-    args.insert(args.end(), {"--set", "carSelected=4"});
-    RaceRun r = race(kBase, args, 2200, frames(5, 2200, 5), line(1, "down " + kRight));
-    const int joins[4] = {1, 6, 11, 23};
-    const Point parking[4] = {{-700, -8778}, {-20020, -921}, {-20020, -9210}, {-20020, -9210}};
-    int topScore = 0;
-    for (auto& [f, s] : r.states) {
-        int score = s["globals"]["score"];
-        topScore = std::max(topScore, score);
-        for (int k = 0; k < 4; ++k) {
-            SCOPED_TRACE("frame " + std::to_string(f) + " opponent " + std::to_string(k + 1));
-            bool on = score >= joins[k];
-            EXPECT_EQ(s["globals"]["var" + std::to_string(k + 1)], on ? 1 : 0);
-            auto p = s["layer"]["nodes"]["opponent" + std::to_string(k + 1)]["position"];
-            if (on) {
-                double dx = p[0].get<double>() - kOpponentRing.x, dy = p[1].get<double>() - kOpponentRing.y;
-                EXPECT_NEAR(std::hypot(dx, dy), 190, 1e-2);
-            } else {
-                EXPECT_EQ(p[0].get<float>(), parking[k].x);
-                EXPECT_EQ(p[1].get<float>(), parking[k].y);
+    struct Case {
+        const Track& track;
+        Point ring;
+        double radius;
+        Point parking[4];
+    };
+    const Case cases[] = {
+        {kBase, kOpponentRing, 190, {{-700, -8778}, {-20020, -921}, {-20020, -9210}, {-20020, -9210}}},
+        {kSnow, {760, 330}, 190, {{-700, -800}, {-200, -92}, {-200, -92}, {-200, -92}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.track.raceClass);
+        // Car 4 held at top speed laps every 90 frames; the opponents stand
+        // still off the player's ring, so nothing ends the race.
+        std::vector<std::string> args = opponentsStandStill();
+        args.insert(args.end(), {"--set", "carSelected=4"});
+        RaceRun r = race(c.track, args, 2200, frames(5, 2200, 5), line(1, "down " + kRight));
+        const int joins[4] = {1, 6, 11, 23};
+        int topScore = 0;
+        for (auto& [f, s] : r.states) {
+            int score = s["globals"]["score"];
+            topScore = std::max(topScore, score);
+            for (int k = 0; k < 4; ++k) {
+                SCOPED_TRACE("frame " + std::to_string(f) + " opponent " + std::to_string(k + 1));
+                bool on = score >= joins[k];
+                EXPECT_EQ(s["globals"]["var" + std::to_string(k + 1)], on ? 1 : 0);
+                auto p = s["layer"]["nodes"]["opponent" + std::to_string(k + 1)]["position"];
+                if (on) {
+                    double dx = p[0].get<double>() - c.ring.x, dy = p[1].get<double>() - c.ring.y;
+                    EXPECT_NEAR(std::hypot(dx, dy), c.radius, 1e-2);
+                } else {
+                    EXPECT_EQ(p[0].get<float>(), c.parking[k].x);
+                    EXPECT_EQ(p[1].get<float>(), c.parking[k].y);
+                }
             }
         }
+        EXPECT_GE(topScore, 24);
+        EXPECT_TRUE(r.gameOvers().empty());
     }
-    EXPECT_GE(topScore, 24);
-    EXPECT_TRUE(r.gameOvers().empty());
 }
 
 TEST(Pedals, ThrottleAndBrakeRampToTheCarsLimitsAndDriftBack) {
     struct Case {
         const char* what;
+        const Track& track;
         int car;
         std::string half;
         float step;        // per frame while held
@@ -206,15 +230,21 @@ TEST(Pedals, ThrottleAndBrakeRampToTheCarsLimitsAndDriftBack) {
         float drift;       // per frame back towards 1.3 once released
     };
     const Case cases[] = {
-        {"car 0 throttle", 0, kRight, 0.04f, 2.0f, -0.01f},
-        {"car 4 throttle", 4, kRight, 0.09f, 4.0f, -0.045f},
-        {"car 0 brake", 0, kLeft, -0.02f, 0.8f, 0.02f},
-        {"car 3 brake", 3, kLeft, -0.07f, 0.5f, 0.07f},
+        {"car 0 throttle", kBase, 0, kRight, 0.04f, 2.0f, -0.01f},
+        {"car 4 throttle", kBase, 4, kRight, 0.09f, 4.0f, -0.045f},
+        {"car 0 brake", kBase, 0, kLeft, -0.02f, 0.8f, 0.02f},
+        {"car 3 brake", kBase, 3, kLeft, -0.07f, 0.5f, 0.07f},
+        // The variants rise by the car's brakeFactor, not its speedFactor
+        // (0.05 for the pink car), and coast back by all of it.
+        {"snow, car 1 throttle", kSnow, 1, kRight, 0.035f, 2.2f, -0.035f},
+        {"snow, car 3 brake", kSnow, 3, kLeft, -0.07f, 0.5f, 0.07f},
+        {"water, car 1 throttle", kWater, 1, kRight, 0.035f, 2.2f, -0.035f},
+        {"water, car 0 brake", kWater, 0, kLeft, -0.02f, 0.8f, 0.02f},
     };
     const long long release = 60, end = 160;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RaceRun r = race(kBase, {"--set", "carSelected=" + std::to_string(c.car)}, end, frames(1, end),
+        RaceRun r = race(c.track, {"--set", "carSelected=" + std::to_string(c.car)}, end, frames(1, end),
                          line(1, "down " + c.half) + line(release, "up " + c.half));
         float prev = 1.3f;
         bool atLimit = false;
@@ -433,4 +463,53 @@ TEST_F(RaceTrails, AfterTheGameOverTouchesMakeNoTrail) {
     EXPECT_EQ(slow, 0);
     EXPECT_EQ(fast, 0);
     EXPECT_EQ(played("res/brakesShort.mp3") + played("res/accSoundNew.mp3"), 0);
+}
+
+// The snow and water circuits' halves: the middle line and, once the race is
+// over, every touch is the throttle; the throttle is silent; a brake release
+// hides the smoke on the snow only.
+class VariantPedals : public RaceInProcess {
+protected:
+    const Track& track() const override { return *current; }
+    // The brake and throttle flags where the circuit keeps them.
+    std::pair<int, int> flags() const {
+        if (auto* water = dynamic_cast<Level3*>(race)) return {water->brakeFlag, water->throttleFlag};
+        return {slow, fast};
+    }
+    const Track* current = &kSnow;
+};
+
+TEST_F(VariantPedals, MiddleAndAfterTheGameOverAreThrottleAndOnlyTheSnowHidesSmokeOnABrakeRelease) {
+    for (const Track* t : {&kSnow, &kWater}) {
+        SCOPED_TRACE(t->raceClass);
+        current = t;
+        startRace();
+        eng::Director& director = eng::Director::get();
+        step(3);
+        director.touchesBegan(touches({{568, 320}}));
+        EXPECT_EQ(flags(), std::make_pair(0, 1));
+        EXPECT_EQ(race->accStreaks.size(), 1u);
+        EXPECT_TRUE(race->smoke->isVisible());
+        director.touchesEnded(touches({{568, 320}}));
+        EXPECT_EQ(flags(), std::make_pair(0, 0));
+        EXPECT_FALSE(race->smoke->isVisible());
+
+        director.touchesBegan(touches({{852, 320}}));
+        director.touchesBegan(touches({{284, 320}}));
+        EXPECT_EQ(flags(), std::make_pair(1, 0));
+        director.touchesEnded(touches({{284, 320}}));
+        EXPECT_EQ(flags(), std::make_pair(0, 0));
+        EXPECT_EQ(race->smoke->isVisible(), t == &kWater);
+        EXPECT_EQ(played("res/brakesShort.mp3"), 1);
+        EXPECT_EQ(played("res/accSoundNew.mp3"), 0);
+
+        // Over: the left half makes an acceleration trail at the stopped car.
+        gameOverValue = true;
+        size_t trails = race->accStreaks.size();
+        director.touchesBegan(touches({{284, 320}}));
+        EXPECT_EQ(flags(), std::make_pair(0, 1));
+        EXPECT_EQ(race->accStreaks.size(), trails + 1);
+        EXPECT_TRUE(race->smoke->isVisible());
+        EXPECT_EQ(played("res/brakesShort.mp3"), 1);
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,8 @@ TEST(Tracks, SelectStartsTheRaceOfTheCentredCircuit) {
     // Each circuit adds its row here when its race class exists.
     const Case cases[] = {
         {0, "Level1"},
+        {1, "Level2"},
+        {2, "Level3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("circuit " + std::to_string(c.track));
@@ -198,7 +201,10 @@ TEST(Tracks, SelectStartsTheRaceOfTheCentredCircuit) {
         ASSERT_GE(story.size(), first.size() + 1);
         EXPECT_EQ(std::vector<std::string>(story.begin(), story.begin() + long(first.size())), first)
             << "the saves come before the race's set-up";
-        EXPECT_EQ(story.back(), std::string("scene:") + c.race);
+        // The race's first step may log after the scene has changed.
+        auto scene = std::find_if(story.rbegin(), story.rend(), [](auto& e) { return e.rfind("scene:", 0) == 0; });
+        ASSERT_NE(scene, story.rend());
+        EXPECT_EQ(*scene, std::string("scene:") + c.race);
         json s = run.state("s.json");
         EXPECT_EQ(s["screen"], c.race);
         EXPECT_EQ(s["globals"]["trackSelected"], c.track);
