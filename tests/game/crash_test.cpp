@@ -432,3 +432,59 @@ TEST_F(RaceContacts, OneCrashAndOneGameOverHoweverManyContactsFollow) {
     EXPECT_EQ(services("submitScore"), 1);
     EXPECT_EQ(race->resultLayer->position(), eng::Vec2(-130, 10));
 }
+
+// On the water the crossing car that was hit halts where it is; the others
+// shuttle on behind the result panel. The play button starts the next race
+// at angle 0, wherever this one ended.
+TEST(Crash, OnTheWaterOnlyTheCarHitStopsAndTheNextRaceStartsAtAngleZero) {
+    Ending e = endingOf({}, "", 3000, kWater);
+    ASSERT_GT(e.crash, 0);
+    const long long press = e.over + 10;
+    RaceRun r = race(kWater, {}, press + 3, {e.crash, e.crash + 30, press - 1, press + 1},
+                     tap(press, resultButton(kWater, 400, 70)));
+    auto at = [&](long long f, int k) { return nodePosition(r, f, ("opponent" + std::to_string(k)).c_str()); };
+    auto car = nodePosition(r, e.crash, "playerCar");
+    int hit = 0;
+    for (int k = 1; k <= 4; ++k) {
+        double dx = at(e.crash, k)[0].get<double>() - car[0].get<double>();
+        double dy = at(e.crash, k)[1].get<double>() - car[1].get<double>();
+        if (std::hypot(dx, dy) < 50 && r.globals(e.crash)["var" + std::to_string(k)] == 1) hit = k;
+    }
+    ASSERT_GT(hit, 0);
+    for (int k = 1; k <= 4; ++k) {
+        SCOPED_TRACE("opponent " + std::to_string(k));
+        EXPECT_EQ(at(e.crash, k) == at(e.crash + 30, k), k == hit);
+        EXPECT_EQ(at(e.crash + 30, k) == at(press - 1, k), k == hit);
+    }
+    EXPECT_GT(r.angle(kWater, press - 1), 10);
+    ASSERT_EQ(r.when("scene_replaced", "scene", "Level3"), std::vector<long long>{press + 1});
+    EXPECT_FLOAT_EQ(r.angle(kWater, press + 1), r.layer(press + 1)["speed"].get<float>());
+}
+
+// --- in the test process: two crossing cars in reach in one step ---
+
+class WaterCrash : public RaceInProcess {
+protected:
+    const Track& track() const override { return kWater; }
+};
+
+TEST_F(WaterCrash, TwoCarsInReachInOneStepMakeOneCrashAndOneGameOver) {
+    step(5);
+    var1 = var2 = 1;
+    // Both halted on the player's next place on the ring.
+    eng::Vec2 next = circuitOf(3).player.ring.at(static_cast<Level3*>(race)->angle + race->speed);
+    for (int k : {0, 1}) {
+        race->opponents[k]->stopAllActions();
+        race->opponents[k]->setPosition(next);
+    }
+    race->opponents[1]->setPositionX(next.x + 20);
+    step(1);
+    EXPECT_EQ(played("res/accident.wav"), 2);
+    ASSERT_NE(race->crashEmitters[1], nullptr);
+    EXPECT_EQ(race->crashEmitters[1]->position(), race->opponents[0]->position()) << "the first car is the one hit";
+    step(70);
+    EXPECT_EQ(race->runState, 2);
+    EXPECT_EQ(played("res/accident.wav"), 2);
+    EXPECT_EQ(totalRounds, 1);
+    EXPECT_EQ(race->resultLayer->position(), eng::Vec2(50, 0));
+}

@@ -513,3 +513,37 @@ TEST_F(VariantPedals, MiddleAndAfterTheGameOverAreThrottleAndOnlyTheSnowHidesSmo
         EXPECT_EQ(played("res/brakesShort.mp3"), 1);
     }
 }
+
+// The water circuit's crossing traffic shuttles from set-up on, hidden until
+// it joins; a car that has turned at an end faces the other way for the
+// whole way back.
+TEST(Traffic, ShuttlesHiddenUntilItJoinsAndFacesTheWayItGoes) {
+    RaceRun r = race(kWater, {}, 600, frames(1, 600));
+    const long long firstLap = 276;
+    ASSERT_EQ(r.globals(firstLap - 1)["score"], 0);
+    ASSERT_EQ(r.globals(firstLap)["score"], 1);
+    auto node = [&](long long f, int k) { return r.layer(f)["nodes"]["opponent" + std::to_string(k)]; };
+    int turns[5] = {};
+    for (int k = 1; k <= 4; ++k) {
+        SCOPED_TRACE("opponent " + std::to_string(k));
+        EXPECT_EQ(node(1, k)["position"][1], 320);
+        for (long long f = 2; f <= 600; ++f) {
+            bool visible = node(f, k)["visible"];
+            // Shown by the step after the lap: it switches the cars on before it counts.
+            EXPECT_EQ(visible, k == 1 && f > firstLap) << "frame " << f;
+            float x = node(f, k)["position"][0], before = node(f - 1, k)["position"][0];
+            float heading = node(f - 1, k)["rotation"][2];
+            if (x > before) {
+                EXPECT_TRUE(heading == -90 || heading == 270) << "frame " << f << " heading " << heading;
+            } else if (x < before) {
+                EXPECT_EQ(heading, 90) << "frame " << f;
+            }
+            turns[k] += heading != node(f, k)["rotation"][2].get<float>();
+        }
+    }
+    // 3 s, 2 s, 4 s and 1.5 s a way: the turns in 600 frames.
+    EXPECT_EQ(turns[1], 3);
+    EXPECT_EQ(turns[2], 5);
+    EXPECT_EQ(turns[3], 2);
+    EXPECT_EQ(turns[4], 6);
+}
