@@ -6,6 +6,8 @@
 #include "race/Level1.h"
 #include "tracks/Level2.h"
 #include "tracks/Level3.h"
+#include "tracks/Level4.h"
+#include "tracks/Level5.h"
 
 std::shared_ptr<eng::Scene> createSplashScene() { return newScene::createScene(); }
 
@@ -18,20 +20,16 @@ std::shared_ptr<eng::Scene> createRaceScene(int track) {
     case 0: return Level1::createScene();
     case 1: return Level2::createScene();
     case 2: return Level3::createScene();
+    case 3: return Level4::createScene();
+    case 4: return Level5::createScene();
     default: return nullptr;
     }
 }
 
 bool checkScreenName(const std::string& name, std::string& error) {
-    static const char* built[] = {"race1", "race2", "race3", "garage", "tracks", "splash", "blank"};
-    for (const char* k : built)
+    static const char* known[] = {"race1", "race2", "race3", "race4", "race5", "garage", "tracks", "splash", "blank"};
+    for (const char* k : known)
         if (name == k) return true;
-    static const char* later[] = {"race4", "race5"};
-    for (const char* k : later)
-        if (name == k) {
-            error = "the screen \"" + name + "\" does not exist yet";
-            return false;
-        }
     error = "unknown screen \"" + name + "\" (race1..race5, garage, tracks, splash, blank)";
     return false;
 }
