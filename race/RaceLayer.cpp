@@ -101,9 +101,19 @@ bool RaceLayer::init() {
     for (int* flag : kFlags) *flag = 0;
     scheduleUpdate();
     makeScenery();
+    drawHudOverPlayfield();
     // The first step puts the car on its ring.
     if (cd.player.movedAtEnd) playerCar->setPosition(cd.player.end);
     return true;
+}
+
+void RaceLayer::drawHudOverPlayfield() {
+    // Tall scenery (the green circuit's trees stand over its lap counter and
+    // its left pedal) must never hide what the player reads or presses: the
+    // HUD is drawn after every model of the race, still under the panels.
+    constexpr float kOverPlayfield = 1;
+    Node* hud[] = {scoreBoard, lapCounter, ghostDigits, coinIcon, coinCountLabel, pedalImages[0], pedalImages[1]};
+    for (Node* n : hud) n->setGlobalZOrder(kOverPlayfield);
 }
 
 void RaceLayer::fitLayout(Vec2 layerPosition) {

@@ -191,6 +191,7 @@ private:
     void makeOpponents();  // parked, with `score` reset between the first and the second
     void makeBodies();     // body carriers and their boxes, with the set-up's log line
     void makeScenery();    // ground or water, the shadow, the props
+    void drawHudOverPlayfield();
     eng::Size attachBody(int index, const eng::Model& standsFor, const Body& body, bool anchorAtOrigin);
     // Which half a touch is on: -1 brake, 1 throttle, 0 neither.
     int pedalOf(const eng::Touch& touch) const;

@@ -39,6 +39,9 @@ struct CircuitPictures {
     std::vector<Spot> hidden;
     std::vector<Place> coins;
     std::vector<Place> inView;
+    // The middles of the score board and of both pedal hints: no scenery
+    // (tree crowns are green) may stand over them.
+    std::vector<Place> hud;
     // Cars: a run with every opponent brought on at frame 1, placed by the
     // arguments so that no two cars meet, shot at two frames far enough apart
     // for each car to have left the place it had.
@@ -57,6 +60,7 @@ const CircuitPictures kRows[] = {
      {{568, 120, 50}},
      {{248, 515, 30}},
      {{248, 520, 0}, {-65, 100, 0}, {-65, 38, 0}, {970, 120, 0}, {866, 580, 0}, {806, 580, 0}},
+     {{228, 330, 0}, {0, 100, 0}, {870, 120, 0}},
      {"--set", "a=200", "--set", "b=30", "--set", "c=90", "--set", "d=120", "--set", "e=270"},
      {2, 32},
      {{"playerCar", 48, 20}, {"opponent1", 213, 18}, {"opponent2", 120, 16}, {"opponent3", 48, 22},
@@ -67,6 +71,7 @@ const CircuitPictures kRows[] = {
      {},
      {{358, 515, 30}},
      {{368, 505, 0}, {130, 70, 0}, {180, 22, 0}, {1075, 100, 0}, {1000, 28, 0}, {1056, 585, 0}, {996, 560, 0}},
+     {{418, 330, 0}, {180, 70, 0}, {1000, 100, 0}},
      {"--set", "a=200", "--set", "b=120", "--set", "c=170", "--set", "d=220", "--set", "e=300"},
      {2, 32},
      {{"playerCar", 48, 20}, {"opponent1", 333, 20}, {"opponent2", 0, 20}, {"opponent3", 213, 20},
@@ -79,11 +84,35 @@ const CircuitPictures kRows[] = {
      {},
      {{568, 550, 30}},
      {{568, 530, 0}, {55, 100, 0}, {120, 38, 0}, {1080, 120, 0}, {980, 24, 0}, {1086, 610, 0}, {1031, 590, 0}},
+     {{148, 470, 0}, {120, 100, 0}, {980, 120, 0}},
      {},
      {50, 85},
      {{"playerCar", 48, 20}, {"opponent1", 213, 18}, {"opponent2", 175, 18}, {"opponent3", 0, 18},
       {"opponent4", 333, 18}},
      line(1, "down " + kLeft)},
+    // The player's and opponent 1's angles start at 0 in every race.
+    {"desert",
+     kDesert,
+     {{450, 320, 240, 240}, {690, 315, 140, 150}},
+     {},
+     {{418, 540, 30}, {418, 100, 30}},
+     {{418, 540, 0}, {418, 100, 0}, {75, 100, 0}, {75, 38, 0}, {1040, 120, 0}, {1036, 602, 0}, {976, 602, 0}},
+     {{348, 330, 0}, {150, 100, 0}, {940, 120, 0}},
+     {"--set", "c=120", "--set", "d=200", "--set", "e=270"},
+     {2, 32},
+     {{"playerCar", 48, 20}, {"opponent1", 213, 22}, {"opponent2", 0, 22}, {"opponent3", 175, 22},
+      {"opponent4", 213, 22}}},
+    {"green",
+     kGreen,
+     {{530, 320, 225, 225}, {765, 315, 160, 160}, {290, 323, 160, 160}},
+     {{150, 295, 60}},  // tree 7 stands on the left ring
+     {{528, 535, 30}, {528, 100, 30}},
+     {{538, 520, 0}, {538, 100, 0}, {55, 90, 0}, {55, 28, 0}, {1050, 120, 0}, {1046, 630, 0}, {936, 630, 0}},
+     {{88, 330, 0}, {130, 90, 0}, {950, 120, 0}},
+     {"--set", "a=200", "--set", "b=30", "--set", "c=90", "--set", "d=200", "--set", "e=20"},
+     {2, 32},
+     {{"playerCar", 48, 20}, {"opponent1", 213, 22}, {"opponent2", 0, 22}, {"opponent3", 175, 22},
+      {"opponent4", 213, 22}}},
 };
 
 using testing_game::projectToWindow;
@@ -166,6 +195,10 @@ TEST_P(RacePictures, FrameTheWholePlayfieldAtEveryWindowSize) {
         for (const Place& at : c.inView) {
             ASSERT_TRUE(projectToWindow(vp, at.x, at.y, at.z, size.w, size.h, px, py));
             EXPECT_TRUE(inPicture(px, py)) << "(" << at.x << ", " << at.y << ")";
+        }
+        for (const Place& at : c.hud) {
+            ASSERT_TRUE(projectToWindow(vp, at.x, at.y, at.z, size.w, size.h, px, py));
+            EXPECT_FALSE(grass(png.at(int(px), int(py)))) << "HUD at (" << at.x << ", " << at.y << ") under scenery";
         }
     }
 }

@@ -14,6 +14,8 @@
 #include "race/Level1.h"
 #include "tracks/Level2.h"
 #include "tracks/Level3.h"
+#include "tracks/Level4.h"
+#include "tracks/Level5.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,8 @@ struct Track {
 inline const Track kBase{1, "race1", "Level1", 100, 300, {-130, 10}, {75, 0}, &Level1::createScene};
 inline const Track kSnow{2, "race2", "Level2", 0, -50, {150, 10}, {75, -10}, &Level2::createScene};
 inline const Track kWater{3, "race3", "Level3", 0, 20, {50, 0}, {100, 7.5f}, &Level3::createScene, "angle", true};
+inline const Track kDesert{4, "race4", "Level4", 0, 0, {100, 0}, {75, 7.5f}, &Level4::createScene};
+inline const Track kGreen{5, "race5", "Level5", 0, 0, {100, 0}, {75, 7.5f}, &Level5::createScene};
 
 // The result panel's buttons after a game over (the layer's scale is 1 in the
 // default window), and the pause panel's while the panel stands at (0, 10)

@@ -189,6 +189,8 @@ TEST(Tracks, SelectStartsTheRaceOfTheCentredCircuit) {
         {0, "Level1"},
         {1, "Level2"},
         {2, "Level3"},
+        {3, "Level4"},
+        {4, "Level5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("circuit " + std::to_string(c.track));
