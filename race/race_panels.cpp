@@ -289,7 +289,6 @@ void RaceLayer::writeState(JsonWriter& j) const {
     }
     j.field("lapCounter", lapCounter ? lapCounter->string() : "");
     j.field("coinCount", coinCountLabel ? coinCountLabel->string() : "");
-    j.key("position").beginArray().value(position().x).value(position().y).endArray();
     j.key("labels").beginObject();
     auto label = [&](const char* name, const Label* l) {
         if (l) j.field(name, l->string());

@@ -13,6 +13,7 @@
 #include "engine/plist.h"
 
 #include "damaged_files.h"
+#include "race_runs.h"
 #include "run_game.h"
 
 #include <SDL.h>
@@ -269,16 +270,24 @@ TEST(GeneratedAssets, EveryNameTheGameAsksForIsThere) {
             << n << " is asked for by the game but not generated";
 }
 
-// Each circuit's race, drawn, builds every node from files that load
-// quietly: no warning in its trace, none on its error output.
+// Every circuit's race, drawn through both pedals, the pause panel, the crash
+// and the result panel: each file it asks for is there and loads quietly, no
+// warning in its trace, none on its error output.
 TEST(GeneratedAssets, EveryCircuitsRaceLoadsWithoutAWarning) {
-    for (const char* screen : {"race1", "race2", "race3"}) {
-        SCOPED_TRACE(screen);
-        testing_game::Run r = testing_game::runGame({"--headless", "--start", screen, "--frames", "3"});
+    using namespace race_runs;
+    const std::string script = line(10, "down " + kLeft) + line(40, "up " + kLeft) + line(50, "down " + kRight) +
+                               line(90, "up " + kRight) + line(100, "key back") + line(110, "key back");
+    for (const Track* t : {&kBase, &kSnow, &kWater, &kDesert, &kGreen}) {
+        SCOPED_TRACE(t->start);
+        auto r = testing_game::runGame({"--headless", "--size", "568x320", "--start", t->start, "--frames", "3000"},
+                                       script);
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        int warnings = 0;
-        for (const auto& ev : r.trace()) warnings += ev["event"] == "warning";
-        EXPECT_EQ(warnings, 0);
+        int overs = 0;
+        for (const json& ev : r.trace()) {
+            if (ev["event"] == "warning") ADD_FAILURE() << ev["line"];
+            overs += ev["event"] == "service" && ev["name"] == "submitScore";
+        }
+        EXPECT_EQ(overs, 1) << "the run must reach the result panel";
         EXPECT_EQ(r.err, "");
     }
 }

@@ -108,7 +108,7 @@ TEST(Crash, OnEveryCircuitTheGameOverSavesTheScoresAndShowsTheResultPanel) {
         const Track& track;
         int score;
     };
-    for (const Case& c : {Case{kBase, 2}, Case{kSnow, 6}, Case{kWater, 3}}) {
+    for (const Case& c : {Case{kBase, 2}, Case{kSnow, 6}, Case{kWater, 3}, Case{kDesert, 6}, Case{kGreen, 6}}) {
         SCOPED_TRACE(c.track.raceClass);
         Ending e = endingOf({}, "", 3000, c.track);
         ASSERT_GT(e.crash, 0);

@@ -67,7 +67,7 @@ struct Track {
 inline const Track kBase{1, "race1", "Level1", 100, 300, {-130, 10}, {75, 0}, &Level1::createScene};
 inline const Track kSnow{2, "race2", "Level2", 0, -50, {150, 10}, {75, -10}, &Level2::createScene};
 inline const Track kWater{3, "race3", "Level3", 0, 20, {50, 0}, {100, 7.5f}, &Level3::createScene, "angle", true};
-inline const Track kDesert{4, "race4", "Level4", 0, 0, {100, 0}, {75, 7.5f}, &Level4::createScene};
+inline const Track kDesert{4, "race4", "Level4", 0, 0, {100, 0}, {75, 7.5f}, &Level4::createScene, "angle", true};
 inline const Track kGreen{5, "race5", "Level5", 0, 0, {100, 0}, {75, 7.5f}, &Level5::createScene};
 
 // The result panel's buttons after a game over (the layer's scale is 1 in the

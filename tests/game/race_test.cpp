@@ -178,24 +178,37 @@ TEST(Coin, SpinsSixDegreesAFrameAtRestAndEighteenInTheAir) {
 }
 
 TEST(Opponents, JoinAtScores1_6_11_23AndStay) {
+    // Car 4 held at top speed laps every 90 frames; the opponents whose
+    // angles are shared stand still off the player's ring (the desert's
+    // opponent 1 runs, on an angle of its own, and misses the car in these
+    // runs), so nothing ends the race. The circuits with a half-lap coin score
+    // twice a lap.
+    struct OnRing {
+        Point centre;
+        double rx, ry;
+    };
     struct Case {
-        const Track& track;
-        Point ring;
-        double radius;
+        const char* circuit;
+        Track track;
+        OnRing rings[4];
         Point parking[4];
+        long long length;
     };
+    const OnRing base{{560, 310}, 190, 190}, snow{{760, 330}, 190, 190}, oval{{690, 315}, 140, 150};
+    const OnRing right{{765, 315}, 160, 160}, left{{290, 323}, 160, 160};
     const Case cases[] = {
-        {kBase, kOpponentRing, 190, {{-700, -8778}, {-20020, -921}, {-20020, -9210}, {-20020, -9210}}},
-        {kSnow, {760, 330}, 190, {{-700, -800}, {-200, -92}, {-200, -92}, {-200, -92}}},
+        {"base", kBase, {base, base, base, base}, {{-700, -8778}, {-20020, -921}, {-20020, -9210}, {-20020, -9210}},
+         2200},
+        {"desert", kDesert, {oval, oval, oval, oval}, {{-100, -320}, {-468, -320}, {-368, -320}, {-268, -320}}, 1200},
+        {"snow", kSnow, {snow, snow, snow, snow}, {{-700, -800}, {-200, -92}, {-200, -92}, {-200, -92}}, 2200},
+        {"green", kGreen, {right, left, right, left}, {{-700, -800}, {-200, -921}, {-200, -921}, {-200, -921}}, 1200},
     };
+    const int joins[4] = {1, 6, 11, 23};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.track.raceClass);
-        // Car 4 held at top speed laps every 90 frames; the opponents stand
-        // still off the player's ring, so nothing ends the race.
+        SCOPED_TRACE(c.circuit);
         std::vector<std::string> args = opponentsStandStill();
         args.insert(args.end(), {"--set", "carSelected=4"});
-        RaceRun r = race(c.track, args, 2200, frames(5, 2200, 5), line(1, "down " + kRight));
-        const int joins[4] = {1, 6, 11, 23};
+        RaceRun r = race(c.track, args, c.length, frames(5, c.length, 5), line(1, "down " + kRight));
         int topScore = 0;
         for (auto& [f, s] : r.states) {
             int score = s["globals"]["score"];
@@ -206,8 +219,10 @@ TEST(Opponents, JoinAtScores1_6_11_23AndStay) {
                 EXPECT_EQ(s["globals"]["var" + std::to_string(k + 1)], on ? 1 : 0);
                 auto p = s["layer"]["nodes"]["opponent" + std::to_string(k + 1)]["position"];
                 if (on) {
-                    double dx = p[0].get<double>() - c.ring.x, dy = p[1].get<double>() - c.ring.y;
-                    EXPECT_NEAR(std::hypot(dx, dy), c.radius, 1e-2);
+                    const OnRing& ring = c.rings[k];
+                    double dx = (p[0].get<double>() - ring.centre.x) / ring.rx;
+                    double dy = (p[1].get<double>() - ring.centre.y) / ring.ry;
+                    EXPECT_NEAR(std::hypot(dx, dy), 1, 1e-4);
                 } else {
                     EXPECT_EQ(p[0].get<float>(), c.parking[k].x);
                     EXPECT_EQ(p[1].get<float>(), c.parking[k].y);
@@ -231,6 +246,7 @@ TEST(Pedals, ThrottleAndBrakeRampToTheCarsLimitsAndDriftBack) {
     };
     const Case cases[] = {
         {"car 0 throttle", kBase, 0, kRight, 0.04f, 2.0f, -0.01f},
+        {"car 1 throttle", kBase, 1, kRight, 0.05f, 2.2f, -0.0175f},
         {"car 4 throttle", kBase, 4, kRight, 0.09f, 4.0f, -0.045f},
         {"car 0 brake", kBase, 0, kLeft, -0.02f, 0.8f, 0.02f},
         {"car 3 brake", kBase, 3, kLeft, -0.07f, 0.5f, 0.07f},
@@ -240,12 +256,17 @@ TEST(Pedals, ThrottleAndBrakeRampToTheCarsLimitsAndDriftBack) {
         {"snow, car 3 brake", kSnow, 3, kLeft, -0.07f, 0.5f, 0.07f},
         {"water, car 1 throttle", kWater, 1, kRight, 0.035f, 2.2f, -0.035f},
         {"water, car 0 brake", kWater, 0, kLeft, -0.02f, 0.8f, 0.02f},
+        {"desert, car 1 throttle", kDesert, 1, kRight, 0.035f, 2.2f, -0.035f},
+        {"desert, car 3 brake", kDesert, 3, kLeft, -0.07f, 0.5f, 0.07f},
+        {"green, car 1 throttle", kGreen, 1, kRight, 0.035f, 2.2f, -0.035f},
+        {"green, car 4 throttle", kGreen, 4, kRight, 0.09f, 4.0f, -0.09f},
     };
     const long long release = 60, end = 160;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RaceRun r = race(c.track, {"--set", "carSelected=" + std::to_string(c.car)}, end, frames(1, end),
-                         line(1, "down " + c.half) + line(release, "up " + c.half));
+        std::vector<std::string> args = opponentsStandStill();
+        args.insert(args.end(), {"--set", "carSelected=" + std::to_string(c.car)});
+        RaceRun r = race(c.track, args, end, frames(1, end), line(1, "down " + c.half) + line(release, "up " + c.half));
         float prev = 1.3f;
         bool atLimit = false;
         for (long long f = 1; f < release; ++f) {

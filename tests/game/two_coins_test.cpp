@@ -20,16 +20,15 @@ struct TwoCoins {
     Point ring;     // the player's ring
     double radius;
     Point coinTwo;  // where the second coin lies
+    // Left alone from angle 0: the frames that score, at the second coin and
+    // at the lap (the laps come when the base circuit's do: the same 1.31
+    // degrees a frame on average).
+    std::vector<long long> scoring;
 };
 const TwoCoins kCircuits[] = {
-    {"desert", kDesert, {450, 320}, 240, {418, 100}},
-    {"green", kGreen, {530, 320}, 225, {528, 100}},
+    {"desert", kDesert, {450, 320}, 240, {418, 100}, {136, 276, 411, 551}},
+    {"green", kGreen, {530, 320}, 225, {528, 100}, {130, 276, 405, 551}},
 };
-
-// The player's angle: the desert keeps its own, the green circuit the shared `a`.
-float angleAt(const RaceRun& r, const Track& t, long long f) {
-    return t.number == 4 ? r.layer(f)["angle"].get<float>() : r.globals(f)["a"].get<float>();
-}
 
 Point carAt(const RaceRun& r, long long f) {
     const json& p = r.layer(f)["nodes"]["playerCar"]["position"];
@@ -50,6 +49,7 @@ TEST(HalfLapCoin, EveryLapScoresTwiceOnceAtTheSecondCoinAndOnceAtTheLap) {
         RaceRun r = race(c.track, opponentsStandStill(), 600, frames(1, 600));
         int score = 0, total = 0;
         std::vector<int> scores;
+        std::vector<long long> scoring;
         for (long long f = 2; f <= 600; ++f) {
             const json& g = r.globals(f);
             int s = g["score"], t = g["total"];
@@ -57,6 +57,7 @@ TEST(HalfLapCoin, EveryLapScoresTwiceOnceAtTheSecondCoinAndOnceAtTheLap) {
             if (s == score) continue;
             ASSERT_EQ(s, score + 1) << "frame " << f;
             scores.push_back(s);
+            scoring.push_back(f);
             char shown[8];
             std::snprintf(shown, sizeof shown, "%02d", s);
             EXPECT_EQ(r.layer(f)["lapCounter"], shown);
@@ -64,19 +65,20 @@ TEST(HalfLapCoin, EveryLapScoresTwiceOnceAtTheSecondCoinAndOnceAtTheLap) {
                 // The second coin: the car had just reached it, half a lap round.
                 EXPECT_LT(distance(carAt(r, f - 1), c.coinTwo), 50) << "frame " << f;
                 EXPECT_GE(distance(carAt(r, f - 2), c.coinTwo), 50) << "frame " << f;
-                float angle = angleAt(r, c.track, f);
+                float angle = r.angle(c.track, f);
                 EXPECT_TRUE(angle > 160 && angle < 180) << angle;
                 EXPECT_EQ(r.globals(f)["coinSound2"], 1);
             } else {
                 // The lap: back to the top, both coins armed again (the first
                 // chimes again as soon as the car is near it).
-                EXPECT_LT(angleAt(r, c.track, f), 1.5f);
+                EXPECT_LT(r.angle(c.track, f), 1.5f);
                 EXPECT_EQ(r.globals(f)["coinSound2"], 0);
             }
             score = s;
             total = t;
         }
         EXPECT_EQ(scores, (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_EQ(scoring, c.scoring);
         EXPECT_EQ(r.effects("res/Collect.wav").size(), 5u) << "three laps' first coins and two laps' second coins";
         EXPECT_TRUE(r.gameOvers().empty());
     }
