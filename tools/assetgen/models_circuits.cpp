@@ -27,12 +27,12 @@ namespace {
 // and its carousel texture.
 enum RoadCell : int {
     Asphalt = 0, AsphaltLow, KerbA, KerbB, Line, LineAlt, Verge, Soil,
-    PlateTop = 8, PlateEdge, Sand, WetSand, Bridge, Rail, Pier, Foam,
+    PlateTop = 8, PlateEdge, Sand, WetSand, Bridge, Rail, Pier, Water,
 };
 
 struct RoadTheme {
     Rgba asphalt, asphaltLow, kerbA, kerbB, line, lineAlt, verge, soil;
-    Rgba plateTop, plateEdge, sand, wetSand, bridge, rail, pier, foam;
+    Rgba plateTop, plateEdge, sand, wetSand, bridge, rail, pier, water;  // water: round an island
     int grain;  // noise amplitude on the road surfaces
 };
 
@@ -53,7 +53,7 @@ Image roadTexture(const RoadTheme& t, uint64_t seed) {
     p.fill(Bridge, t.bridge);
     p.fill(Rail, t.rail);
     p.fill(Pier, t.pier);
-    p.fill(Foam, t.foam);
+    p.fillNoise(Water, t.water, 8, seed + 6);
     return p.image();
 }
 
@@ -72,7 +72,7 @@ const RoadTheme kSnowMenu{rgb(95, 105, 130),   rgb(102, 110, 136), rgb(40, 110, 
 const RoadTheme kWater{rgb(78, 82, 92),     rgb(84, 86, 96),     rgb(255, 140, 0),   rgb(250, 250, 250),
                        rgb(255, 255, 255),  rgb(255, 210, 40),   rgb(110, 200, 80),  rgb(150, 110, 70),
                        rgb(95, 185, 70),    rgb(70, 150, 55),    rgb(240, 220, 160), rgb(205, 180, 130),
-                       rgb(200, 170, 120),  rgb(245, 245, 245),  rgb(150, 110, 75),  rgb(235, 250, 255), 10};
+                       rgb(200, 170, 120),  rgb(245, 245, 245),  rgb(150, 110, 75),  rgb(70, 185, 215), 10};
 const RoadTheme kDesertRace{rgb(150, 115, 80),  rgb(158, 122, 86),  rgb(220, 60, 30),   rgb(250, 240, 220),
                             rgb(255, 245, 225), rgb(255, 220, 90),  rgb(225, 180, 110), rgb(170, 105, 55),
                             rgb(232, 190, 120), rgb(200, 140, 80),  rgb(240, 205, 140), rgb(215, 170, 110),
@@ -260,7 +260,17 @@ void ringCircuit(AssetOut& out, const char* name, const RoadPlacement& pl, const
         hi = glm::max(hi, l.centre + vec2(l.rx, l.ry));
     }
     float margin = kHalfWidth + kKerb + 25;
-    if (withPlate) cb.slab(roundedRect(lo - margin, hi + margin, 90), plateTop, 40, PlateTop, Soil);
+    // Rings that only touch stand on a disc each, so the plate's outline
+    // (all a locked circuit shows in the carousel) is the circuit's own shape.
+    bool touching = !others.empty();
+    for (const Lane& l : others) touching &= glm::length(l.centre - player.centre) >= player.rx + l.rx - 1;
+    if (withPlate && touching) {
+        std::vector<Lane> all = others;
+        all.push_back(player);
+        for (const Lane& l : all) cb.slab(circleOutline(l.centre, vec2(l.rx, l.ry) + margin, 48), plateTop, 40, PlateTop, Soil);
+    } else if (withPlate) {
+        cb.slab(roundedRect(lo - margin, hi + margin, 90), plateTop, 40, PlateTop, Soil);
+    }
     for (const Lane& l : others) cb.road(l, surface - kLowerBy, {}, true);
     cb.road(player, surface, others, false);
     writeModel(out, name, cb.mb);
@@ -291,6 +301,9 @@ void waterCircuit(AssetOut& out, const Circuit& water) {
     cb.slab(circleOutline(c, vec2(rIsland), 48), surface - 0.6f, 4, PlateTop, PlateEdge);
     std::vector<vec2> beach = circleOutline(c, vec2(rIsland + 22), 48);
     cb.slab(beach, surface - 4.6f, 18, Sand, WetSand);
+    // Shallows round the beach: the water the carousel shows of the circuit,
+    // a lighter rim on the race's water.
+    cb.slab(circleOutline(c, vec2(rIsland + 55), 48), surface - 9, 4, Water, Water);
     // Bridges: beyond the beach the crossing road stands on piers with rails.
     float bridgeStart = rIsland + 10;
     for (float sx : {-1.0f, 1.0f}) {
@@ -431,7 +444,7 @@ void genCircuits(AssetOut& out) {
     out.write("res/green.jpg",
               encodeJpeg(groundTexture(rgb(90, 185, 60), rgb(140, 220, 90), 3, 25, 0.03f, rgb(250, 240, 120)), 90));
     out.write("res/snowtexture.jpg",
-              encodeJpeg(groundTexture(rgb(215, 228, 245), rgb(250, 252, 255), 4, 22, 0.02f, rgb(180, 200, 230)), 90));
+              encodeJpeg(groundTexture(rgb(178, 194, 222), rgb(222, 230, 246), 4, 22, 0.02f, rgb(150, 170, 210)), 90));
     out.write("res/deserttexture.png",
               encodePng(groundTexture(rgb(215, 165, 95), rgb(242, 205, 135), 3, 23, 0.03f, rgb(180, 120, 70))));
     out.write("res/watertexture.jpg", encodeJpeg(waterTexture(), 90));

@@ -216,9 +216,9 @@ void makeParticles(ImageSet& set) {
     snow.angleVariance = 15;
     snow.speed = 40;
     snow.speedVariance = 16;
-    snow.startSize = 9;
-    snow.startSizeVariance = 4;
-    snow.endSize = 7;
+    snow.startSize = 12;
+    snow.startSizeVariance = 5;
+    snow.endSize = 9;
     snow.endSizeVariance = 3;
     snow.spinVariance = 90;
     snow.startColor = col(1, 1, 1, 0.9f);
