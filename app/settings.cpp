@@ -15,6 +15,7 @@ constexpr size_t kMaxBytes = 64 * 1024;  // a few flags; anything bigger is not 
 
 struct Settings {
     bool loaded = false;
+    bool keepFile = false;  // something is there that is not ours to replace
     std::map<std::string, int> values;
 };
 
@@ -36,14 +37,26 @@ void load() {
     Settings& s = settings();
     if (s.loaded) return;
     s.loaded = true;
+    s.keepFile = false;
     s.values.clear();
-    std::string error;
-    auto text = eng::readWholeFile(path(), &error, kMaxBytes);
-    if (!text) {
-        if (!error.empty()) eng::logWarning("SETTINGS: %s: %s; using the defaults", path().c_str(), error.c_str());
+    // Read like the other save files: never blocking, never through a link.
+    eng::SaveFileRead file = eng::readSaveFile(path(), kMaxBytes);
+    switch (file.status) {
+    case eng::SaveFileRead::Status::Missing: return;
+    case eng::SaveFileRead::Status::Refused:
+        s.keepFile = true;
+        eng::logWarning("SETTINGS: %s cannot be read (%s); using the defaults and leaving it as it is",
+                        path().c_str(), file.fault.c_str());
         return;
+    case eng::SaveFileRead::Status::TooLarge:
+        s.keepFile = true;
+        eng::logWarning("SETTINGS: %s is not a settings file (larger than %zu bytes); using the defaults and "
+                        "leaving it as it is",
+                        path().c_str(), kMaxBytes);
+        return;
+    case eng::SaveFileRead::Status::Read: break;
     }
-    std::istringstream in(*text);
+    std::istringstream in(file.content);
     std::string name;
     long long value = 0;
     std::map<std::string, int> read;
@@ -73,6 +86,7 @@ void setSettingValue(const char* name, int value) {
     assert(validName(name));
     load();
     settings().values[name] = value;
+    if (settings().keepFile) return;  // kept in memory for this run only
     std::string text;
     for (auto& [k, v] : settings().values) text += k + " " + std::to_string(v) + "\n";
     eng::writeFileDurably(path(), text);

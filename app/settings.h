@@ -2,6 +2,9 @@
 // small flags of the desktop game, in "settings.txt" in the writable
 // directory, one "name value" a line. A missing file is all zeros; a damaged
 // one gives one warning and reads as zeros (it is rewritten at the next set).
+// It is read like the other save files: a link, a FIFO or a folder in its
+// place is neither followed nor waited on nor replaced (one warning; the flags
+// then live in memory for the run).
 // Main thread only.
 #pragma once
 

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+
+#include <sys/stat.h>
 
 using namespace race_runs;
 using nlohmann::json;
@@ -338,4 +341,43 @@ TEST(Desktop, BadScriptsAndOptionsSayWhatIsWrong) {
     auto help = runGame({"--help"});
     for (const char* o : {"--native", "--fullscreen", "--stretch", "--size", "--script", "--frames", "--seed"})
         EXPECT_NE(help.out.find(o), std::string::npos) << o;
+}
+
+// The hint's flag lives in our settings file, read like the other save files:
+// a FIFO there neither blocks the race nor is written; a link is neither
+// followed nor replaced, and what it points to keeps its bytes.
+TEST(Desktop, ASettingsFileThatIsNotAPlainFileIsLeftAlone) {
+    namespace fs = std::filesystem;
+    const std::string throttle = line(40, "down 900 320") + line(80, "up 900 320");
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& data)> plant;
+        const char* says;
+        std::function<bool(const std::string& data)> untouched;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& d) { ASSERT_EQ(::mkfifo((d + "/settings.txt").c_str(), 0644), 0); },
+         "settings.txt cannot be read (it is a FIFO", [](const std::string& d) { return fs::is_fifo(d + "/settings.txt"); }},
+        {"a link",
+         [](const std::string& d) {
+             std::ofstream(d + "/../elsewhere.txt") << "firstRaceHintSeen 1\n";
+             fs::create_symlink(d + "/../elsewhere.txt", d + "/settings.txt");
+         },
+         "settings.txt cannot be read (it is a symbolic link",
+         [](const std::string& d) {
+             std::ifstream in(d + "/../elsewhere.txt");
+             std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+             return fs::is_symlink(d + "/settings.txt") && text == "firstRaceHintSeen 1\n";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = testing_game::freshDir("settings");
+        fs::create_directories(dir + "/data");
+        c.plant(dir + "/data");
+        RaceRun r = race(kBase, {}, 120, {100}, throttle, dir);
+        EXPECT_NE(r.run.err.find(c.says), std::string::npos) << r.run.err;
+        EXPECT_EQ(r.layer(100)["speed"] > 0, true);
+        EXPECT_TRUE(c.untouched(dir + "/data"));
+    }
 }
