@@ -8,10 +8,12 @@
 #include "engine/app.h"
 #include "engine/audio.h"
 #include "engine/files.h"
+#include "engine/log.h"
 #include "engine/random.h"
 
 #include <charconv>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +88,19 @@ std::string defaultAssetRoot() {
     return LAPTAP_DEFAULT_ASSET_DIR;
 }
 
+// A fault of the command line: one line on stderr with no raw bytes of what
+// was typed (a pasted escape sequence, a binary file's name). Returns the
+// exit status, 2.
+[[gnu::format(printf, 1, 2)]] int badCommandLine(const char* fmt, ...) {
+    char buf[2048];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, args);
+    va_end(args);
+    std::fprintf(stderr, "laptap: %s\n", eng::printable(buf, sizeof buf).c_str());
+    return 2;
+}
+
 }  // namespace
 
 extern "C" int laptap_main(int argc, char** argv) {
@@ -97,10 +112,7 @@ extern "C" int laptap_main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "laptap: %s needs %s\n", arg.c_str(), what);
-                std::exit(2);
-            }
+            if (i + 1 >= argc) std::exit(badCommandLine("%s needs %s", arg.c_str(), what));
             return argv[++i];
         };
         if (arg == "--help" || arg == "-h") {
@@ -120,8 +132,7 @@ extern "C" int laptap_main(int argc, char** argv) {
         } else if (arg == "--size") {
             const char* v = value("WxH");
             if (!parseSize(v, options.width, options.height)) {
-                std::fprintf(stderr, "laptap: --size %s: expected WxH, each 64 to 8192, e.g. 1136x640\n", v);
-                return 2;
+                return badCommandLine("--size %s: expected WxH, each 64 to 8192, e.g. 1136x640", v);
             }
         } else if (arg == "--data-dir") {
             dataDir = value("a folder");
@@ -133,8 +144,7 @@ extern "C" int laptap_main(int argc, char** argv) {
             std::string kv = value("NAME=VALUE");
             auto eq = kv.find('=');
             if (eq == std::string::npos || eq == 0) {
-                std::fprintf(stderr, "laptap: --set %s: expected NAME=VALUE\n", kv.c_str());
-                return 2;
+                return badCommandLine("--set %s: expected NAME=VALUE", kv.c_str());
             }
             sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
         } else if (arg == "--script") {
@@ -142,16 +152,14 @@ extern "C" int laptap_main(int argc, char** argv) {
         } else if (arg == "--frames") {
             const char* v = value("a number");
             if (!parseWhole(v, options.frames)) {
-                std::fprintf(stderr, "laptap: --frames %s: expected a whole number from 0 to %lld\n", v, LLONG_MAX);
-                return 2;
+                return badCommandLine("--frames %s: expected a whole number from 0 to %lld", v, LLONG_MAX);
             }
         } else if (arg == "--trace") {
             options.traceFile = value("a file");
         } else if (arg == "--seed") {
             const char* v = value("a number");
             if (!parseWhole(v, seed)) {
-                std::fprintf(stderr, "laptap: --seed %s: expected a whole number from 0 to %llu\n", v, ULLONG_MAX);
-                return 2;
+                return badCommandLine("--seed %s: expected a whole number from 0 to %llu", v, ULLONG_MAX);
             }
         } else if (arg == "--stats") {
             options.stats = true;
@@ -162,20 +170,17 @@ extern "C" int laptap_main(int argc, char** argv) {
         } else if (arg == "--full-redraw") {
             options.fullRedraw = true;
         } else {
-            std::fprintf(stderr, "laptap: unknown option %s (see --help)\n", arg.c_str());
-            return 2;
+            return badCommandLine("unknown option %s (see --help)", arg.c_str());
         }
     }
 
     std::string error;
     if (!start.empty() && !checkScreenName(start, error)) {
-        std::fprintf(stderr, "laptap: --start %s: %s\n", start.c_str(), error.c_str());
-        return 2;
+        return badCommandLine("--start %s: %s", start.c_str(), error.c_str());
     }
     for (auto& [name, v] : sets) {
         if (!game_state::set(name, v, error)) {
-            std::fprintf(stderr, "laptap: --set %s=%s: %s\n", name.c_str(), v.c_str(), error.c_str());
-            return 2;
+            return badCommandLine("--set %s=%s: %s", name.c_str(), v.c_str(), error.c_str());
         }
     }
     if (!dataDir.empty()) eng::setWritableDir(dataDir);

@@ -420,12 +420,12 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
             return options.setGlobal && options.setGlobal(c.name, c.value, false, why);
         };
         if (!script || !script->check(error, validSet)) {
-            std::fprintf(stderr, "laptap: %s\n", error.c_str());
+            std::fprintf(stderr, "laptap: %s\n", printable(error, 1024).c_str());
             return 2;
         }
     }
     if (!options.traceFile.empty() && !trace::open(options.traceFile)) {
-        std::fprintf(stderr, "laptap: cannot write trace %s\n", options.traceFile.c_str());
+        std::fprintf(stderr, "laptap: cannot write trace %s\n", printable(options.traceFile).c_str());
         return 2;
     }
 

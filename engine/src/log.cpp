@@ -51,6 +51,48 @@ void logWarning(const char* fmt, ...) {
     trace::event("warning", {{"line", line}});
 }
 
+namespace {
+
+// The length of the whole UTF-8 character at `s[i]` (2 to 4 bytes, no C1
+// control, no overlong form or surrogate), or 0.
+size_t utf8Length(std::string_view s, size_t i) {
+    auto byte = [&](size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+    unsigned c = byte(i);
+    size_t n = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((byte(i + k) & 0xc0) != 0x80) return 0;
+    unsigned second = byte(i + 1);
+    if (c == 0xc2 && second < 0xa0) return 0;                                 // U+0080..U+009F
+    if ((c == 0xe0 && second < 0xa0) || (c == 0xed && second >= 0xa0)) return 0;  // overlong, surrogate
+    if ((c == 0xf0 && second < 0x90) || (c == 0xf4 && second >= 0x90)) return 0;  // overlong, past U+10FFFF
+    return n;
+}
+
+}  // namespace
+
+std::string printable(std::string_view text, size_t maxBytes) {
+    std::string out;
+    size_t i = 0;
+    while (i < text.size() && i < maxBytes) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7f) {
+            out += char(c);
+            ++i;
+        } else if (size_t n = utf8Length(text, i)) {
+            out.append(text.substr(i, n));
+            i += n;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+            ++i;
+        }
+    }
+    if (i < text.size()) out += "...";
+    return out;
+}
+
 namespace trace {
 
 bool open(const std::string& path) {

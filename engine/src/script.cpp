@@ -1,5 +1,7 @@
 #include "script.h"
 
+#include "engine/log.h"
+
 #include <SDL.h>
 #include <sys/stat.h>
 
@@ -14,22 +16,8 @@ namespace eng {
 
 namespace {
 
-// A word as a message can show it: printable ASCII, the rest as \xNN, cut short.
-std::string shown(const std::string& word) {
-    std::string out;
-    for (size_t i = 0; i < word.size() && i < 32; ++i) {
-        unsigned char c = static_cast<unsigned char>(word[i]);
-        if (c >= 0x20 && c < 0x7f) {
-            out += char(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        }
-    }
-    if (word.size() > 32) out += "...";
-    return "\"" + out + "\"";
-}
+// A word of a script line as a message shows it: quoted, no raw bytes, cut short.
+std::string shown(const std::string& word) { return "\"" + printable(word, 32) + "\""; }
 
 std::vector<std::string> words(const std::string& line) {
     std::vector<std::string> w;

@@ -307,7 +307,7 @@ TEST(Desktop, BadScriptsAndOptionsSayWhatIsWrong) {
     struct Case {
         std::vector<std::string> args;
         std::string script;
-        const char* says;
+        std::string says;
     };
     const Case cases[] = {
         {{}, "5 key back\n3 key back\n", "frame 3 comes after frame 5"},
@@ -327,6 +327,11 @@ TEST(Desktop, BadScriptsAndOptionsSayWhatIsWrong) {
         {{"--seed", "18446744073709551616"}, "", "--seed 18446744073709551616"},
         {{"--size", "4294967396x640"}, "", "--size 4294967396x640"},
         {{"--size", "100x64x"}, "", "--size 100x64x"},
+        {{"--size", "\x1b[2J"}, "", "--size \\x1b[2J: expected WxH"},
+        {{"--start", "\x1b]0;title\x07"}, "", "--start \\x1b]0;title\\x07: unknown screen"},
+        {{"--\xc3\x28"}, "", "unknown option --\\xc3( (see --help)"},
+        {{"--set", "a\x9b" "1m"}, "", "--set a\\x9b1m: expected NAME=VALUE"},
+        {{"--script", dir + "/no\x1b"}, "", "cannot read script " + dir + "/no\\x1b: no such file"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--no-render", "--frames", "3"};

@@ -364,3 +364,20 @@ TEST(Input, PedalKeysAndPadsHoldAFingerOnTheirHalf) {
     EXPECT_EQ(layer->events, expected);
     d.shutdown();
 }
+
+TEST(Log, PrintableKeepsTextAndWholeCharactersAndEscapesTheRest) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"plain text 123", "plain text 123"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8f\x81", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8f\x81"},  // whole UTF-8 characters
+        {"\x1b[31mred\x07", "\\x1b[31mred\\x07"},                                              // escape sequences, bell
+        {std::string("a\0b\n\r\t\x7f", 7), "a\\x00b\\x0a\\x0d\\x09\\x7f"},
+        {"\xc2\x9b" "2J", "\\xc2\\x9b2J"},               // a C1 control written in UTF-8
+        {"\xc3\x28 \xe2\x82 \xff\xfe", "\\xc3( \\xe2\\x82 \\xff\\xfe"},  // broken and impossible sequences
+        {"\xc0\xaf \xed\xa0\x80", "\\xc0\\xaf \\xed\\xa0\\x80"},        // overlong form, surrogate
+    };
+    for (const Case& c : cases) EXPECT_EQ(eng::printable(c.in), c.out) << eng::printable(c.in);
+    EXPECT_EQ(eng::printable(std::string(300, 'x'), 4), "xxxx...");
+}

@@ -23,6 +23,11 @@ namespace eng {
 // One line on stderr, "laptap: " in front, also traced as event "warning".
 [[gnu::format(printf, 1, 2)]] void logWarning(const char* fmt, ...);
 
+// `text` as a message can show it on a terminal: printable ASCII and whole
+// UTF-8 characters as they are, any other byte (a control byte, an escape
+// sequence, a broken UTF-8 sequence) as \xNN; cut after `maxBytes` with "...".
+std::string printable(std::string_view text, size_t maxBytes = 256);
+
 namespace trace {
 
 using Value = std::variant<std::string, int64_t, double, bool>;
