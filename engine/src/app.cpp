@@ -294,10 +294,10 @@ void stainPixel(Gfx& gfx, float x, float y) {
     gfx.stain(int(x), int(win.height) - 1 - int(y));
 }
 
-void writeShot(const std::string& path) {
+void writeShot(const std::string& path, bool wholeWindow) {
     Gfx* gfx = Director::get().gfx();
     ImageRgba img;
-    if (!gfx || !gfx->readPixels(img)) {
+    if (!gfx || !(wholeWindow ? gfx->readWindowPixels(img) : gfx->readPixels(img))) {
         logWarning("SHOT: %s: nothing is drawn in this mode (--no-render)", path.c_str());
         return;
     }
@@ -526,7 +526,7 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
         }
         // Captures show the end of their frame: the picture drawn after it.
         for (const ScriptCommand& c : captures) {
-            if (c.kind == ScriptCommand::Kind::Shot) writeShot(c.file);
+            if (c.kind == ScriptCommand::Kind::Shot) writeShot(c.file, c.wholeWindow);
             else if (c.kind == ScriptCommand::Kind::State) writeState(c.file, c.frame);
             else if (Gfx* gfx = director.gfx()) stainPixel(*gfx, c.x, c.y);
         }

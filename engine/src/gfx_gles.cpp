@@ -219,6 +219,8 @@ public:
     void beginFrame(int windowW, int windowH, const PixelRect& view) override {
         stats_ = {};
         view_ = view;
+        windowW_ = windowW;
+        windowH_ = windowH;
         barred_ = view.x > 0 || view.y > 0 || view.w < windowW || view.h < windowH;
         if (barred_) paintBars(windowW, windowH);
         glViewport(view.x, view.y, view.w, view.h);
@@ -329,11 +331,21 @@ public:
     bool readPixels(ImageRgba& out) override {
         GLint vp[4];
         glGetIntegerv(GL_VIEWPORT, vp);
-        int w = vp[2], h = vp[3];
+        return readRect(vp[0], vp[1], vp[2], vp[3], out);
+    }
+
+    bool readWindowPixels(ImageRgba& out) override { return readRect(0, 0, windowW_, windowH_, out); }
+
+    FrameStats frameStats() const override { return stats_; }
+    bool isNull() const override { return false; }
+
+private:
+    // Framebuffer pixels (origin bottom left) as an image, rows top to bottom.
+    bool readRect(int x, int y, int w, int h, ImageRgba& out) {
         if (w <= 0 || h <= 0) return false;
         std::vector<uint8_t> raw(size_t(w) * h * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(vp[0], vp[1], w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
         out.width = w;
         out.height = h;
         out.pixels.resize(raw.size());
@@ -350,10 +362,6 @@ public:
         return true;
     }
 
-    FrameStats frameStats() const override { return stats_; }
-    bool isNull() const override { return false; }
-
-private:
     // The window's strips beside or above the view, every frame: a window
     // buffer may come back with anything in them.
     void paintBars(int windowW, int windowH) {
@@ -402,6 +410,7 @@ private:
     std::map<uint32_t, GpuMesh> meshes_;
     FrameStats stats_;
     PixelRect view_;
+    int windowW_ = 0, windowH_ = 0;
     bool barred_ = false;
 };
 

@@ -329,6 +329,10 @@ void MenuFocus::draw(DrawList& list) {
     const float pad = 6, t = 4;
     lo -= Vec2{pad, pad};
     hi += Vec2{pad, pad};
+    // Inside the view, so a button at its edge keeps all four sides.
+    const Size view = Director::get().winSize();
+    lo = glm::max(lo, Vec2{0, 0});
+    hi = glm::min(hi, Vec2{view.width, view.height});
     // White reads on every backdrop and on the orange and violet buttons.
     const Vec4 colour{1, 1, 1, 0.95f};
     int sheet = list.sheet(), camera = list.camera();

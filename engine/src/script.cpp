@@ -130,9 +130,14 @@ bool parseScriptLine(const std::string& line, ScriptCommand& c, bool& hasCommand
         c.kind = Kind::Set;
         c.name = w[2].substr(0, eq);
         c.value = w[2].substr(eq + 1);
-    } else if (cmd == "shot" || cmd == "state") {
-        if (args != 1) return fail(cmd + " takes one file name");
-        c.kind = cmd == "shot" ? Kind::Shot : Kind::State;
+    } else if (cmd == "shot") {
+        if (args < 1 || args > 2 || (args == 2 && w[3] != "window")) return fail("shot takes a file name [window]");
+        c.kind = Kind::Shot;
+        c.file = w[2];
+        c.wholeWindow = args == 2;
+    } else if (cmd == "state") {
+        if (args != 1) return fail("state takes one file name");
+        c.kind = Kind::State;
         c.file = w[2];
     } else {
         return fail("unknown command " + shown(cmd));

@@ -28,6 +28,7 @@ struct ScriptCommand {
     int key = 0;         // SDL keycode
     PadButton pad = PadButton::A;
     std::string file;
+    bool wholeWindow = false;  // shot FILE window: bars included
     std::string name, value;  // set NAME=VALUE
     int line = 0;
 };

@@ -66,7 +66,8 @@ std::string sizeText(int w, int h) { return std::to_string(w) + "x" + std::to_st
 // thing in it keeps the shape it has at the layout's own size within 2 %.
 struct RoundThing {
     std::vector<std::string> args;
-    std::string script;
+    std::string script;      // with "shot @/p.png" at `shotFrame`
+    std::string shotFrame;
     double x0, y0, x1, y1;  // the layout box it stands in
     bool (*is)(testing_game::Pixel);
 };
@@ -77,12 +78,24 @@ void expectUnstretched(const RoundThing& t) {
         SCOPED_TRACE(sizeText(w, h));
         std::vector<std::string> args = {"--headless", "--size", sizeText(w, h)};
         args.insert(args.end(), t.args.begin(), t.args.end());
-        auto r = runGame(args, t.script);
+        auto r = runGame(args, t.script + t.shotFrame + " shot @/w.png window\n");
         ASSERT_EQ(r.exitCode, 0) << r.err;
         Png png = testing_game::readPng(r.path("p.png"));
         auto view = testing_game::fittedView(w, h);
         ASSERT_EQ(png.width, view.width);
         ASSERT_EQ(png.height, view.height);
+        // The whole window: the view where it says, violet bars around it.
+        Png window = testing_game::readPng(r.path("w.png"));
+        ASSERT_EQ(window.width, w);
+        ASSERT_EQ(window.height, h);
+        for (auto [x, y] : {std::pair{view.x / 2, view.y / 2}, {w - 1 - view.x / 2, h - 1 - view.y / 2}}) {
+            if (view.x == 0 && view.y == 0) break;
+            testing_game::Pixel p = window.at(x, y);
+            EXPECT_TRUE(p.r == 24 && p.g == 14 && p.b == 52) << "bar at " << x << "," << y << ": " << p.r << "," << p.g << "," << p.b;
+        }
+        testing_game::Pixel inView = window.at(view.x + view.width / 2, view.y + view.height / 2);
+        testing_game::Pixel same = png.at(view.width / 2, view.height / 2);
+        EXPECT_TRUE(inView.r == same.r && inView.g == same.g && inView.b == same.b);
         Blob b = findIn(png, t.x0, t.y0, t.x1, t.y1, t.is);
         ASSERT_GT(b.n, 100) << "nothing round found";
         if (reference == 0) reference = b.aspect();
@@ -94,12 +107,12 @@ void expectUnstretched(const RoundThing& t) {
 
 TEST(Desktop, EveryWindowShapeShowsTheGarageUnstretched) {
     // The play button.
-    expectUnstretched({{"--start", "garage", "--frames", "30"}, "29 shot @/p.png\n", 500, 0, 660, 140, green});
+    expectUnstretched({{"--start", "garage", "--frames", "30"}, "29 shot @/p.png\n", "29", 500, 0, 660, 140, green});
 }
 
 TEST(Desktop, EveryWindowShapeShowsTheRaceUnstretched) {
     // The kerbs of both rings: the largest round things of the race.
-    expectUnstretched({{"--start", "race1", "--frames", "30"}, "29 shot @/p.png\n", 150, 150, 760, 540, kerb});
+    expectUnstretched({{"--start", "race1", "--frames", "30"}, "29 shot @/p.png\n", "29", 150, 150, 760, 540, kerb});
 }
 
 TEST(Desktop, EveryWindowShapeShowsTheResultPanelUnstretched) {
@@ -113,7 +126,7 @@ TEST(Desktop, EveryWindowShapeShowsTheResultPanelUnstretched) {
     std::vector<std::string> args = {"--start", "race1", "--frames", std::to_string(shot + 1)};
     args.insert(args.end(), soon.begin(), soon.end());
     // The panel's play button.
-    expectUnstretched({args, std::to_string(shot) + " shot @/p.png\n", 560, 10, 740, 150, green});
+    expectUnstretched({args, std::to_string(shot) + " shot @/p.png\n", std::to_string(shot), 560, 10, 740, 150, green});
 }
 
 TEST(Desktop, AResizeOrAFocusChangeInMidRaceKeepsTheRace) {

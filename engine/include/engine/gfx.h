@@ -72,6 +72,8 @@ public:
     // The last frame's pixels inside the view, rows top to bottom; false when
     // nothing is drawn.
     virtual bool readPixels(ImageRgba& out) = 0;
+    // The same for the whole window, bars included.
+    virtual bool readWindowPixels(ImageRgba& out) { return readPixels(out); }
     // Paints one pixel of the target (pixels, origin bottom left) behind the
     // draw list's back: a planted stale pixel for the redraw check to find.
     virtual void stain(int /*x*/, int /*y*/) {}
