@@ -15,9 +15,12 @@ void GameApp::initGLContextAttrs(eng::GLContextAttrs& attrs) {
 
 bool GameApp::applicationDidFinishLaunching() {
     eng::Director& director = eng::Director::get();
+    const std::string first = firstScreen_.empty() ? "splash" : firstScreen_;
+    // Creating the GL context takes longer than decoding the first screen's images.
+    director.assets().decodeAhead(screenImages(first));
     if (!eng::GLView::exists()) eng::GLView::create("My Game");
     director.setAnimationInterval(1.0 / 60);
-    director.runWithScene(firstScreen_ ? firstScreen_() : createSplashScene());
+    director.runWithScene(createNamedScreen(first));
     return true;
 }
 

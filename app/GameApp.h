@@ -5,15 +5,13 @@
 #include "engine/app.h"
 #include "engine/node.h"
 
-#include <functional>
-#include <memory>
+#include <string>
 
 class GameApp : public eng::AppDelegate {
 public:
-    // Builds the first scene to run (once the view exists); empty runs the
-    // game's own first screen.
-    using ScreenFactory = std::function<std::shared_ptr<eng::Scene>()>;
-    explicit GameApp(ScreenFactory firstScreen = {}) : firstScreen_(std::move(firstScreen)) {}
+    // `firstScreen` names the first screen to run (as --start does); empty
+    // runs the game's own first screen, the splash.
+    explicit GameApp(std::string firstScreen = {}) : firstScreen_(std::move(firstScreen)) {}
     void initGLContextAttrs(eng::GLContextAttrs& attrs) override;
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
@@ -21,5 +19,5 @@ public:
     void applicationWillTerminate() override;
 
 private:
-    ScreenFactory firstScreen_;
+    std::string firstScreen_;
 };

@@ -192,9 +192,7 @@ extern "C" int laptap_main(int argc, char** argv) {
 
     eng::Audio::get().open(options.headless || options.noRender ? eng::Audio::Device::Dummy
                                                                  : eng::Audio::Device::Default);
-    GameApp::ScreenFactory first;
-    if (!start.empty()) first = [start] { return createNamedScreen(start); };
-    GameApp app(first);
+    GameApp app(start);
     int rc = eng::runApplication(app, options);
     eng::Audio::get().close();
     return rc;

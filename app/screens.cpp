@@ -4,6 +4,8 @@
 #include "menus/CarMenu.h"
 #include "menus/MainMenu.h"
 #include "race/Level1.h"
+#include "race/RaceLayer.h"
+#include "race/circuit.h"
 #include "tracks/Level2.h"
 #include "tracks/Level3.h"
 #include "tracks/Level4.h"
@@ -45,4 +47,14 @@ std::shared_ptr<eng::Scene> createNamedScreen(const std::string& name) {
     if (name == "garage") return createGarageScene();
     if (name == "tracks") return createTrackSelectionScene();
     return nullptr;
+}
+
+std::vector<std::string> screenImages(const std::string& name) {
+    std::string unused;
+    if (name.size() == 5 && name.compare(0, 4, "race") == 0 && checkScreenName(name, unused))
+        return RaceLayer::imagesAtStart(circuitOf(name[4] - '0'));
+    if (name == "splash") return newScene::imagesAtStart();
+    if (name == "garage") return CarMenu::imagesAtStart();
+    if (name == "tracks") return MainMenu::imagesAtStart();
+    return {};
 }

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // The splash that opens the game and hands over to the garage by itself.
 std::shared_ptr<eng::Scene> createSplashScene();
@@ -25,3 +26,5 @@ std::shared_ptr<eng::Scene> createRaceScene(int track);
 // built yet.
 bool checkScreenName(const std::string& name, std::string& error);
 std::shared_ptr<eng::Scene> createNamedScreen(const std::string& name);
+// The images a named screen draws in its first frame (for decoding them ahead).
+std::vector<std::string> screenImages(const std::string& name);

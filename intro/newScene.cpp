@@ -31,6 +31,11 @@ std::shared_ptr<Scene> newScene::createScene() {
     return scene;
 }
 
+// The explosion's atlas, the logo and the hammer.
+std::vector<std::string> newScene::imagesAtStart() {
+    return {"logoExplosion.png", "logonormal.png", "hammer.png"};
+}
+
 bool newScene::init() {
     if (!Layer::init()) return false;
     logLine("y000000000000000000000000000");

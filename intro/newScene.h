@@ -11,11 +11,15 @@
 #include "engine/nodes.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class newScene : public eng::Layer {
 public:
     // A new scene holding one new splash layer.
     static std::shared_ptr<eng::Scene> createScene();
+    // The images of the splash's first frame, for decoding them ahead.
+    static std::vector<std::string> imagesAtStart();
     // The first step: the logo, and the hammer waiting above the window.
     bool init() override;
 

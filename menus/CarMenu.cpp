@@ -41,6 +41,16 @@ constexpr Vec2 kCreditsShown{0, 0};
 
 }  // namespace
 
+std::vector<std::string> CarMenu::imagesAtStart() {
+    std::vector<std::string> v = CarouselMenu::imagesAtStart();
+    v.insert(v.end(), {"res/bg.jpg", "res/creditsText.png", "res/black.png", "res/back.png", "res/particleStar.png",
+                       "res/logo.png", "res/leaderboard.png", "res/play.png", "res/star.png", "res/moregame.png",
+                       "res/credits.png", "res/sounds.png", "res/musicOff.png", "res/muiscOff.png",
+                       "res/player.png", "res/automobile.png", "res/home.png", "res/stage.png", kCarTexture,
+                       kCars[0].namePlate});
+    return v;
+}
+
 CarMenu::CarMenu() : CarouselMenu(kCarsListFile, vehicles, kPrices) {}
 
 std::shared_ptr<Scene> CarMenu::createScene() {

@@ -17,6 +17,8 @@ public:
     CarMenu();
     // A new scene holding one new garage layer; the only way into the garage.
     static std::shared_ptr<eng::Scene> createScene();
+    // The images the garage draws in its first frame, for decoding them ahead.
+    static std::vector<std::string> imagesAtStart();
     bool init() override;
 
     // designSize, priceText, the arrows, coinLabel, lockButton, priceLabel,

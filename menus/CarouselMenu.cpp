@@ -23,6 +23,11 @@ constexpr float kOverModels = 1;
 
 }  // namespace
 
+std::vector<std::string> CarouselMenu::imagesAtStart() {
+    return {"res/selectButton.png", "res/selectButtonGlow.png", "res/carLock.png", "res/buyCoin.png",
+            "res/notenoughcoins.png", "res/polygon.png", "res/coinBg.png"};
+}
+
 CarouselMenu::CarouselMenu(const char* listFile, int (&flags)[5], const int (&prices)[5])
     : listFile_(listFile), flags_(flags) {
     for (int i = 0; i < 5; ++i) prices_[i] = prices[i];

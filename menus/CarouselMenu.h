@@ -14,6 +14,8 @@
 #include "engine/nodes.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class CarouselMenu : public eng::Layer {
 public:
@@ -46,6 +48,9 @@ protected:
 
     // Degrees a spin call turns its node; three calls a frame.
     static constexpr float kSpinStep = 0.4f;
+    // The images every carousel shows from its first frame (its buttons,
+    // plates and notices), for decoding them ahead.
+    static std::vector<std::string> imagesAtStart();
 
     // The index of the centred item (0..4) and the models, by index.
     virtual int& centredItem() = 0;

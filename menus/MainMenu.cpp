@@ -36,6 +36,13 @@ constexpr const char* kFont = "fonts/vantrifont.ttf";
 
 }  // namespace
 
+std::vector<std::string> MainMenu::imagesAtStart() {
+    std::vector<std::string> v = CarouselMenu::imagesAtStart();
+    v.insert(v.end(), {"res/bg.jpg", "res/black.png", "res/home.png"});
+    for (const MenuTrack& t : kTracks) v.push_back(t.texture);
+    return v;
+}
+
 MainMenu::MainMenu() : CarouselMenu(kTracksListFile, tracks, kPrices) {}
 
 std::shared_ptr<Scene> MainMenu::createScene() {

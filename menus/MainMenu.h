@@ -16,6 +16,8 @@ public:
     MainMenu();
     // A new scene holding one new track selection layer.
     static std::shared_ptr<eng::Scene> createScene();
+    // The images the track selection draws in its first frame, for decoding them ahead.
+    static std::vector<std::string> imagesAtStart();
     bool init() override;
 
     // designSize, priceText, coinLabel, priceLabel, the arrows, lockButton,

@@ -22,6 +22,7 @@ using namespace eng;
 
 namespace {
 const char* kCarTexture = "res/cartexture.jpg";
+const char* kSmoke = "res/carSmoke.plist";
 int* const kFlags[4] = {&var1, &var2, &var3, &var4};
 }  // namespace
 
@@ -190,8 +191,22 @@ void RaceLayer::makePlayerCar() {
     }
 }
 
+std::vector<std::string> RaceLayer::imagesAtStart(const Circuit& c) {
+    std::vector<std::string> v = {"res/cointexture.png", "res/scoreBoard.png", kCarTexture, "res/brake.png",
+                                  "res/coinBg.png"};
+    if (!c.finishLines.empty()) v.push_back("res/finish.jpg");
+    for (const Placement* p : {&c.road, &c.ground})
+        if (p->texture) v.push_back(p->texture);
+    if (c.shadow.image) v.push_back(c.shadow.image);
+    for (const Prop& p : c.props) v.push_back(p.texture);
+    for (const char* emitter : {c.pedals.smoke ? kSmoke : nullptr, c.weather})
+        if (const ParticleDesc* d = emitter ? Director::get().assets().particleDesc(emitter) : nullptr)
+            v.push_back(d->textureFileName);
+    return v;
+}
+
 void RaceLayer::makeSmoke() {
-    auto node = ParticleEmitter::create("res/carSmoke.plist");
+    auto node = ParticleEmitter::create(kSmoke);
     node->setPosition3D({468, 320, -10});
     node->setAdditive(true);
     smoke = node.get();

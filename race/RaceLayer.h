@@ -110,6 +110,9 @@ public:
     // circuit crashes by contacts. The factory behind each createScene.
     template <class Race>
     static std::shared_ptr<eng::Scene> makeScene();
+    // The images a race of `circuit` draws in its first frame, for decoding
+    // them ahead. The panels' come later, when they are first shown.
+    static std::vector<std::string> imagesAtStart(const Circuit& circuit);
 
 protected:
     // A new race of the same circuit.

@@ -454,6 +454,7 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
     bool quit = false;
     bool firstFrameDrawn = false;
     double launchMs = 0;
+    Assets::DecodeCounts firstFrameDecodes;
     long privateFirstMinuteKb = -1;
     std::vector<double> updateMs, drawMs;
     std::vector<int> drawCalls, triangles;
@@ -522,6 +523,7 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
             if (!firstFrameDrawn) {
                 firstFrameDrawn = true;
                 launchMs = ms(Clock::now() - kProcessStart);
+                firstFrameDecodes = director.assets().decodeCounts();
             }
         }
         // Captures show the end of their frame: the picture drawn after it.
@@ -547,6 +549,8 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
         std::vector<double> calls(drawCalls.begin(), drawCalls.end()), tris(triangles.begin(), triangles.end());
         std::printf("stats: frames %lld\n", frame);
         std::printf("stats: launch to first frame %.1f ms\n", launchMs);
+        std::printf("stats: images by the first frame: %d decoded ahead, %d on the spot, %d decoded for nothing\n",
+                    firstFrameDecodes.ahead, firstFrameDecodes.onTheSpot, firstFrameDecodes.unused);
         std::printf("stats: update median %.4f ms, p99 %.4f ms\n", median(updateMs), percentile(updateMs, 0.99));
         std::printf("stats: draw median %.4f ms, p99 %.4f ms\n", median(drawMs), percentile(drawMs, 0.99));
         std::printf("stats: draw calls median %.0f, max %.0f; triangles median %.0f, max %.0f\n", median(calls),

@@ -157,9 +157,14 @@ bool decodeJpeg(const std::vector<uint8_t>& bytes, ImageRgba& out, std::string& 
 }  // namespace
 
 Assets::Assets() = default;
-Assets::~Assets() { link_->gfx = nullptr; }
+Assets::~Assets() {
+    joinDecoder();
+    link_->gfx = nullptr;
+}
 
 void Assets::setRoot(std::string root) {
+    joinDecoder();
+    decoded_.clear();
     if (!root.empty() && root.back() != '/') root += '/';
     root_ = std::move(root);
 }
@@ -258,16 +263,55 @@ std::shared_ptr<Texture> Assets::makeTexture(const ImageRgba& image, const std::
     return t;
 }
 
+void Assets::decodeAhead(std::vector<std::string> names) {
+    joinDecoder();
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::erase_if(names, [this](const std::string& n) { return textures_.count(n) || decoded_.count(n); });
+    // Only the worker touches `decoded_` until it is joined; it reads quietly.
+    // What fails stays an empty image, read again (and warned about) by texture().
+    decoder_ = std::thread([this, names = std::move(names)] {
+        for (const std::string& name : names) {
+            std::vector<uint8_t> bytes;
+            ImageRgba& img = decoded_[name];
+            std::string error;
+            if (!readFile(name, bytes, false) || !decodeImage(bytes, img, error)) img = {};
+        }
+    });
+}
+
+Assets::DecodeCounts Assets::decodeCounts() {
+    joinDecoder();
+    DecodeCounts c = decodeCounts_;
+    c.unused = int(decoded_.size());
+    return c;
+}
+
+void Assets::joinDecoder() {
+    if (decoder_.joinable()) decoder_.join();
+}
+
 std::shared_ptr<Texture> Assets::texture(const std::string& name) {
     auto it = textures_.find(name);
     if (it != textures_.end()) return it->second;
-    std::vector<uint8_t> bytes;
+    joinDecoder();
     ImageRgba img;
-    std::string error;
     bool ok = false;
-    if (readFile(name, bytes)) {
-        ok = decodeImage(bytes, img, error);
-        if (!ok) logWarning("IMAGE: %s: %s", pathOf(name).c_str(), error.c_str());
+    if (auto ahead = decoded_.find(name); ahead != decoded_.end()) {
+        img = std::move(ahead->second);
+        decoded_.erase(ahead);
+        ok = img.width > 0;
+    }
+    if (ok) {
+        ++decodeCounts_.ahead;
+    } else {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ++decodeCounts_.onTheSpot;
+        if (readFile(name, bytes)) {
+            ok = decodeImage(bytes, img, error);
+            if (!ok) logWarning("IMAGE: %s: %s", pathOf(name).c_str(), error.c_str());
+        }
     }
     if (!ok) img = checker();
     // Model textures may tile; images of sprites are clamped by their quads anyway.
@@ -334,6 +378,8 @@ const ParticleDesc* Assets::particleDesc(const std::string& name) {
 }
 
 void Assets::releaseAll() {
+    // Images decoded ahead hold no GPU objects: they wait for their textures.
+    joinDecoder();
     // Each texture and mesh lets go of its GPU side when its last holder does.
     textures_.clear();
     meshes_.clear();

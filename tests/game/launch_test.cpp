@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 #include <string>
 
 using testing_game::runGame;
@@ -127,4 +128,23 @@ TEST(Launch, SetUpValuesInTheStateDump) {
         if (ev["frame"] == 0 && ev["event"] == "store_write" && (ev["key"] == "HIGHSCORE" || ev["key"] == "Distance"))
             ++loads;
     EXPECT_EQ(loads, 2);
+}
+
+// The first screen's images are decoded while the GL context is created: by
+// the first frame each was taken from there, none was decoded again on the
+// spot, and none was decoded for nothing.
+TEST(Launch, FirstScreensImagesAreDecodedAhead) {
+    for (const char* start : {"race1", "race2", "race3", "garage", "tracks", "splash", ""}) {
+        std::vector<std::string> args = {"--no-render", "--frames", "1", "--stats"};
+        if (*start) args.insert(args.end(), {"--start", start});
+        auto r = runGame(args);
+        ASSERT_EQ(r.exitCode, 0) << start << r.err;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.out, m, std::regex("first frame: (\\d+) decoded ahead, (\\d+) on the spot, "
+                                                           "(\\d+) decoded for nothing")))
+            << start << r.out;
+        EXPECT_GT(std::stoi(m[1]), 0) << start;
+        EXPECT_EQ(m[2], "0") << start << ": an image the screen draws at once is missing from its list";
+        EXPECT_EQ(m[3], "0") << start << ": its list names an image the screen does not draw";
+    }
 }

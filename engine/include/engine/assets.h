@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace eng {
@@ -81,6 +82,18 @@ public:
     Gfx* gfx() const { return gfx_; }
 
     std::shared_ptr<Texture> texture(const std::string& name);
+    // Reads and decodes these images on a worker thread while the caller goes
+    // on (the first screen's images, while the GL context is created);
+    // texture() waits for the worker before its first use of the cache. A file
+    // the worker cannot read or decode is left to texture(), which warns as
+    // always. The worker is joined before the root changes and on release.
+    void decodeAhead(std::vector<std::string> names);
+    struct DecodeCounts {
+        int ahead = 0;      // textures made from images decoded ahead
+        int onTheSpot = 0;  // textures whose image texture() read and decoded itself
+        int unused = 0;     // images listed ahead that no texture has taken yet
+    };
+    DecodeCounts decodeCounts();  // waits for the worker
     std::shared_ptr<Mesh> mesh(const std::string& name);
     Font* font(const std::string& name);
     // A particle emitter's description; null (after one warning) if the file is
@@ -100,7 +113,12 @@ public:
     void releaseAll();
 
 private:
+    void joinDecoder();
+
     std::string root_;
+    std::thread decoder_;
+    std::map<std::string, ImageRgba> decoded_;  // written by the worker until it is joined
+    DecodeCounts decodeCounts_;
     Gfx* gfx_ = nullptr;
     std::shared_ptr<GpuLink> link_ = std::make_shared<GpuLink>();
     std::map<std::string, std::shared_ptr<Texture>> textures_;
