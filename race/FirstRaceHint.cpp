@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char* kSeenFlag = "firstRaceHintSeen";
 constexpr const char* kFont = "fonts/vantrifont.ttf";
+constexpr const char* kPlate = "res/black.png";
 constexpr int kHintTag = 0x4A1E7;  // the race layer's child that holds the hint
 constexpr int kHintZ = 9;          // under the pause and result panels
 constexpr float kFadeSeconds = 0.6f;
@@ -33,7 +34,7 @@ void addBlock(Node& hint, Vec2 centre, const char* caption, const char* detail) 
     title->setPosition(centre.x, centre.y + 12);
     line->setPosition(centre.x, centre.y - 13);
     float width = std::max(title->contentSize().width, line->contentSize().width) + 28;
-    auto plate = Sprite::create("res/black.png");
+    auto plate = Sprite::create(kPlate);
     Size s = plate->contentSize();
     plate->setPosition(centre);
     if (s.width > 0 && s.height > 0) plate->setScale(width / s.width, 64 / s.height);
@@ -59,6 +60,11 @@ void addTo(Layer& race, Vec2 layerPosition) {
     addBlock(*hint, {915, 385}, "ACCELERATE", "HOLD RIGHT HALF, RIGHT OR RT");
     addBlock(*hint, {568, 44}, "PAUSE", "ESC OR START");
     race.addChild(hint, kHintZ, kHintTag);
+}
+
+std::vector<std::string> imagesAtStart() {
+    if (settingValue(kSeenFlag) != 0) return {};
+    return {kPlate};
 }
 
 void throttled(Layer& race) {

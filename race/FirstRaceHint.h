@@ -7,11 +7,17 @@
 
 #include "engine/node.h"
 
+#include <string>
+#include <vector>
+
 namespace FirstRaceHint {
 
 /// Adds the hint to a race layer placed at `layerPosition` (layout units),
 /// unless the player has seen it.
 void addTo(eng::Layer& race, eng::Vec2 layerPosition);
+
+/// The images the hint draws from the race's first frame (none once seen).
+std::vector<std::string> imagesAtStart();
 
 /// The first throttle: the hint fades out and is remembered as seen.
 void throttled(eng::Layer& race);

@@ -198,6 +198,7 @@ std::vector<std::string> RaceLayer::imagesAtStart(const Circuit& c) {
     for (const Placement* p : {&c.road, &c.ground})
         if (p->texture) v.push_back(p->texture);
     if (c.shadow.image) v.push_back(c.shadow.image);
+    for (const std::string& hint : FirstRaceHint::imagesAtStart()) v.push_back(hint);
     for (const Prop& p : c.props) v.push_back(p.texture);
     for (const char* emitter : {c.pedals.smoke ? kSmoke : nullptr, c.weather})
         if (const ParticleDesc* d = emitter ? Director::get().assets().particleDesc(emitter) : nullptr)
