@@ -10,6 +10,7 @@
 #include "engine/node.h"
 #include "quit_signals.h"
 #include "gamepad.h"
+#include "run_stats.h"
 #include "script.h"
 
 #include <EGL/egl.h>
@@ -247,13 +248,6 @@ void runScriptFrame(const std::vector<ScriptCommand>& cmds, TouchInput& touches,
     }
 }
 
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    size_t i = size_t(p * double(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
-
 void writeState(const std::string& path, long long frame) {
     JsonWriter j;
     j.beginObject();
@@ -456,8 +450,7 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
     double launchMs = 0;
     Assets::DecodeCounts firstFrameDecodes;
     long privateFirstMinuteKb = -1;
-    std::vector<double> updateMs, drawMs;
-    std::vector<int> drawCalls, triangles;
+    RunStats frameStats;
     const bool paced = (!options.headless && !options.noRender) || options.realtime;
     auto lastTime = Clock::now();
     double carry = 0;
@@ -501,7 +494,7 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
                 auto t0 = Clock::now();
                 director.step();
                 stepped = true;
-                if (options.stats) updateMs.push_back(ms(Clock::now() - t0));
+                if (options.stats) frameStats.addUpdate(ms(Clock::now() - t0));
             }
             if (options.frames >= 0 && frame >= options.frames) quit = true;
         }
@@ -515,10 +508,8 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
             // queue frame after frame. Timings want it too.
             if ((options.stats || options.headless) && director.gfx()) director.gfx()->finish();
             if (options.stats) {
-                drawMs.push_back(ms(Clock::now() - t1));
                 FrameStats fs = director.gfx() ? director.gfx()->frameStats() : FrameStats{};
-                drawCalls.push_back(fs.drawCalls);
-                triangles.push_back(fs.triangles);
+                frameStats.addDraw(ms(Clock::now() - t1), fs.drawCalls, fs.triangles);
             }
             if (!firstFrameDrawn) {
                 firstFrameDrawn = true;
@@ -545,29 +536,11 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
     if (options.stats) {
         rusage ru{};
         getrusage(RUSAGE_SELF, &ru);
-        auto median = [](const std::vector<double>& v) { return percentile(v, 0.5); };
-        std::vector<double> calls(drawCalls.begin(), drawCalls.end()), tris(triangles.begin(), triangles.end());
         std::printf("stats: frames %lld\n", frame);
         std::printf("stats: launch to first frame %.1f ms\n", launchMs);
         std::printf("stats: images by the first frame: %d decoded ahead, %d on the spot, %d decoded for nothing\n",
                     firstFrameDecodes.ahead, firstFrameDecodes.onTheSpot, firstFrameDecodes.unused);
-        std::printf("stats: update median %.4f ms, p99 %.4f ms\n", median(updateMs), percentile(updateMs, 0.99));
-        std::printf("stats: draw median %.4f ms, p99 %.4f ms\n", median(drawMs), percentile(drawMs, 0.99));
-        std::printf("stats: draw calls median %.0f, max %.0f; triangles median %.0f, max %.0f\n", median(calls),
-                    percentile(calls, 1.0), median(tris), percentile(tris, 1.0));
-        // A long run: is the first minute like the last?
-        constexpr size_t kMinute = 3600;
-        if (updateMs.size() >= 2 * kMinute && drawMs.size() >= 2 * kMinute) {
-            auto window = [&](size_t from, const char* name) {
-                std::vector<double> u(updateMs.begin() + long(from), updateMs.begin() + long(from + kMinute));
-                std::vector<double> dr(drawMs.begin() + long(from), drawMs.begin() + long(from + kMinute));
-                std::vector<double> c(drawCalls.begin() + long(from), drawCalls.begin() + long(from + kMinute));
-                std::printf("stats: %s minute: update p99 %.4f ms, draw p99 %.4f ms, draw calls median %.0f, max %.0f\n",
-                            name, percentile(u, 0.99), percentile(dr, 0.99), percentile(c, 0.5), percentile(c, 1.0));
-            };
-            window(0, "first");
-            window(drawMs.size() - kMinute, "last");
-        }
+        frameStats.print();
         const Director::RedrawCounts& rc = director.redrawCounts();
         long long drawn = rc.partial + rc.full;
         std::printf("stats: frames drawn in part %lld, in full %lld (%.1f %% in part)\n", rc.partial, rc.full,
