@@ -377,6 +377,8 @@ TEST(BrokenAssets, MissingOrDamagedFileGivesOneWarningNamingItAndAPlaceholder) {
         {"res/brakesShort.mp3", "garbage", garbage},
         {"res/accSoundNew.mp3", "garbage after its first frames", garbageTail},
         {"res/start.mp3", "missing", nullptr},
+        // The mixer's own loader leaked its stream on this one.
+        {"res/trackUnlockSound.mp3", "its first frame header alone", [](auto b) { return firstBytes(b, 4); }},
     };
     const std::string dir = testing_game::freshDir("broken-assets");
     for (const Damage& d : cases) writeDamaged(dir, d);
@@ -421,8 +423,11 @@ TEST(BrokenAssets, MissingOrDamagedFileGivesOneWarningNamingItAndAPlaceholder) {
             }
         }
         EXPECT_EQ(stderrText.text(), "");
-        ASSERT_EQ(gWarnings.size(), 1u) << joined(gWarnings);
-        EXPECT_NE(gWarnings[0].find(d.name), std::string::npos) << gWarnings[0];
+        // Every case runs, so one failing run shows every file at fault.
+        EXPECT_EQ(gWarnings.size(), 1u) << joined(gWarnings);
+        if (!gWarnings.empty()) {
+            EXPECT_NE(gWarnings[0].find(d.name), std::string::npos) << gWarnings[0];
+        }
     }
     audio.close();
 }

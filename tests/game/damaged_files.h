@@ -6,6 +6,7 @@
 
 #include "engine/store.h"  // eng::crc32, the same CRC as PNG's
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -75,9 +76,14 @@ inline std::vector<uint8_t> fontWithEm(std::vector<uint8_t> b, uint16_t unitsPer
     throw std::runtime_error("no head table");
 }
 
-inline std::vector<uint8_t> firstHalf(std::vector<uint8_t> b) {
-    b.resize(b.size() / 2);
+inline std::vector<uint8_t> firstBytes(std::vector<uint8_t> b, size_t n) {
+    b.resize(std::min(b.size(), n));
     return b;
+}
+
+inline std::vector<uint8_t> firstHalf(std::vector<uint8_t> b) {
+    const size_t half = b.size() / 2;
+    return firstBytes(std::move(b), half);
 }
 
 }  // namespace damaged
