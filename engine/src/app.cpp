@@ -434,6 +434,15 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
                          SDL_GetError());
             return 1;
         }
+        // With no display SDL falls back on its offscreen driver: a window
+        // nobody could see. Only --headless (or SDL_VIDEODRIVER) asks for it.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        if (!options.headless && driver && (!asked || !*asked) &&
+            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+            std::fprintf(stderr, "laptap: no display found; start one (e.g. Xvfb) or use --headless to draw offscreen\n");
+            return 1;
+        }
     }
 
     if (!app.applicationDidFinishLaunching()) {

@@ -1,6 +1,7 @@
 #!/bin/bash
 # The real window under Xvfb: a scripted resize reaches the window and its
-# view, F11 fills the screen with the layout's rectangle, Alt+Enter comes back.
+# view, F11 fills the screen with the layout's rectangle, Alt+Enter comes back;
+# without a display the game says so.
 #   window_test.sh LAPTAP_BIN
 set -u
 bin=$1
@@ -41,5 +42,12 @@ check '[ "$(field 2 window)" = "\"window\":[1600,900]" ]' "F11 fills the screen:
 check '[ "$(field 2 view)" = "\"view\":[1,0,1598,900]" ]' "with bars beside the view: $(field 2 view)"
 check '[ "$(field 3 window)" = "\"window\":[800,480]" ]' "Alt+Enter returns to the window: $(field 3 window)"
 check '[ "$(field 3 viewSize)" = "\"viewSize\":[1136,640]" ]' "the garage keeps its layout: $(field 3 viewSize)"
+# With no display at all the game says so instead of drawing into SDL's
+# offscreen fallback, a window nobody sees.
+env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER timeout 60 "$bin" --frames 5 \
+  --data-dir "$dir/data" >"$dir/out2" 2>"$dir/err2"
+code=$?
+check '[ "$code" = 1 ]' "without a display the game ends with 1, not $code"
+check 'grep -q "laptap: no display found" "$dir/err2"' "without a display the game says so: $(tail -1 "$dir/err2")"
 [ $fail = 0 ] || { echo "--- stderr"; cat "$dir/err"; }
 exit $fail
