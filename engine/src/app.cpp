@@ -1,13 +1,14 @@
 // The desktop host: SDL2 window or offscreen surface, GLES 2 context, input
-// mapping, the fixed-step loop, and the test surface (script, state, stats).
+// mapping, the fixed-step loop, and the test surface (script, stats; the
+// captures are in captures.cpp).
 #include "engine/app.h"
 
 #include "engine/director.h"
 #include "engine/gfx.h"
 #include "engine/input.h"
 #include "engine/log.h"
-#include "engine/menu.h"
 #include "engine/node.h"
+#include "captures.h"
 #include "quit_signals.h"
 #include "gamepad.h"
 #include "run_stats.h"
@@ -22,7 +23,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -49,12 +49,6 @@ struct HostState {
 HostState gHost;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-bool writeFile(const std::string& path, const std::string& text) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << text;
-    return bool(f);
-}
 
 constexpr int kMouseTouch = 0;  // the left mouse button is one finger
 
@@ -248,63 +242,6 @@ void runScriptFrame(const std::vector<ScriptCommand>& cmds, TouchInput& touches,
     }
 }
 
-void writeState(const std::string& path, long long frame) {
-    JsonWriter j;
-    j.beginObject();
-    j.field("frame", frame);
-    Scene* scene = Director::get().runningScene();
-    Layer* layer = scene ? scene->screenLayer() : nullptr;
-    j.field("screen", layer ? layer->className() : "");
-    j.field("paused", Director::get().isPaused());
-    j.field("animating", Director::get().isAnimating());
-    // The window, the part of it the game draws in, and the screen's view size.
-    Director& d = Director::get();
-    Rect v = d.viewRect();
-    j.key("window").beginArray().value(d.windowPixels().width).value(d.windowPixels().height).endArray();
-    j.key("view").beginArray().value(v.x).value(v.y).value(v.width).value(v.height).endArray();
-    j.key("viewSize").beginArray().value(d.winSize().width).value(d.winSize().height).endArray();
-    // Where the keyboard and pad focus stands (view points), when it shows.
-    j.key("focus");
-    if (Button* b = MenuFocus::isShown() ? MenuFocus::focused() : nullptr) {
-        Vec2 c = MenuFocus::centre(*b);
-        j.beginArray().value(c.x).value(c.y).endArray();
-    } else {
-        j.null();
-    }
-    j.key("globals").beginObject();
-    if (gHost.options.writeGlobals) gHost.options.writeGlobals(j);
-    j.endObject();
-    j.key("layer").beginObject();
-    if (layer) layer->writeState(j);
-    j.endObject();
-    j.endObject();
-    if (!writeFile(path, j.str() + "\n")) logWarning("STATE: %s: cannot write the file", path.c_str());
-}
-
-// A stain: one magenta pixel at a window point (origin top left).
-void stainPixel(Gfx& gfx, float x, float y) {
-    // Window points are window pixels on desktop; GL counts rows from the bottom.
-    Size win = Director::get().windowPixels();
-    gfx.stain(int(x), int(win.height) - 1 - int(y));
-}
-
-void writeShot(const std::string& path, bool wholeWindow) {
-    Gfx* gfx = Director::get().gfx();
-    ImageRgba img;
-    if (!gfx || !(wholeWindow ? gfx->readWindowPixels(img) : gfx->readPixels(img))) {
-        logWarning("SHOT: %s: nothing is drawn in this mode (--no-render)", path.c_str());
-        return;
-    }
-    std::vector<uint8_t> png;
-    if (!Assets::encodePng(img, png)) {
-        logWarning("SHOT: %s: PNG encoding failed", path.c_str());
-        return;
-    }
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    if (!f) logWarning("SHOT: %s: cannot write the file", path.c_str());
-}
-
 // How many frames ago the window's back buffer was drawn, where EGL can tell
 // (EGL_EXT_buffer_age); 0 when it cannot, and the frame is drawn in full.
 int windowBufferAge() {
@@ -472,7 +409,7 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
         return script ? script->frameCommands(f) : kNoCommands;
     };
     // Frame 0: the state right after set-up, before the first step.
-    for (const ScriptCommand& c : commandsOf(0)) writeState(c.file, 0);
+    for (const ScriptCommand& c : commandsOf(0)) writeState(c.file, 0, gHost.options.writeGlobals);
 
     while (!quit && !director.isEnded()) {
         if (quitOnSignal()) break;
@@ -529,7 +466,7 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
         // Captures show the end of their frame: the picture drawn after it.
         for (const ScriptCommand& c : captures) {
             if (c.kind == ScriptCommand::Kind::Shot) writeShot(c.file, c.wholeWindow);
-            else if (c.kind == ScriptCommand::Kind::State) writeState(c.file, c.frame);
+            else if (c.kind == ScriptCommand::Kind::State) writeState(c.file, c.frame, gHost.options.writeGlobals);
             else if (Gfx* gfx = director.gfx()) stainPixel(*gfx, c.x, c.y);
         }
         if (options.stats && frame == 3600) privateFirstMinuteKb = privateMemoryKb();
