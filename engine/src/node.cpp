@@ -14,15 +14,6 @@ namespace {
 uint64_t gArrival = 0;
 }
 
-Mat4 rotationMatrix(Vec3 deg) {
-    Mat4 m(1.0f);
-    // Applied x first: the rightmost factor acts first.
-    m = glm::rotate(m, glm::radians(-deg.z), Vec3(0, 0, 1));
-    m = glm::rotate(m, glm::radians(deg.y), Vec3(0, 1, 0));
-    m = glm::rotate(m, glm::radians(deg.x), Vec3(1, 0, 0));
-    return m;
-}
-
 Node::Node() : arrival_(++gArrival) {}
 
 Node::~Node() {

@@ -74,6 +74,16 @@ std::vector<std::array<V3, 3>> placed(const eng::MeshData& m, const std::vector<
     return tris;
 }
 
+// The faces of a circuit's model that make its roads: all but the scenery it
+// carries for the track selection (the snow circuit's pines), which stands
+// well above any road, as the race's own trees do.
+std::vector<std::array<V3, 3>> roadFaces(std::vector<std::array<V3, 3>> tris) {
+    std::erase_if(tris, [](const std::array<V3, 3>& t) {
+        return std::min({t[0].z, t[1].z, t[2].z}) > 5;  // roads lie at -1, bridge rails reach 4
+    });
+    return tris;
+}
+
 // Height of the highest surface above layout point (x, y), if any.
 std::optional<double> topAt(const std::vector<std::array<V3, 3>>& tris, double x, double y) {
     std::optional<double> best;
@@ -211,7 +221,7 @@ TEST(Models, EveryCarStandsWholeOverItsRoad) {
     for (const Row& row : rows) {
         const Circuit& c = circuits()[size_t(row.circuit)];
         SCOPED_TRACE(c.model);
-        auto road = placed(load(c.model), {c.place});
+        auto road = roadFaces(placed(load(c.model), {c.place}));
         for (const Car& car : row.cars) {
             SCOPED_TRACE(car.model);
             eng::MeshData m = load(car.model);
@@ -259,7 +269,7 @@ TEST(Models, CarsFaceAlongTheirRing) {
 TEST(Models, RoadsLieUnderEveryRingAndStraightTheCarsFollow) {
     for (const Circuit& c : circuits()) {
         SCOPED_TRACE(c.model);
-        auto tris = placed(load(c.model), {c.place});
+        auto tris = roadFaces(placed(load(c.model), {c.place}));
         for (const Road& r : c.roads) {
             for (int i = 0; i < 90; ++i) {
                 double t = i / 90.0;

@@ -48,6 +48,7 @@ public:
     // normals; the transform must be a rotation, translation and positive scale).
     void setTransform(const glm::mat4& m) { xf_ = m; }
     void resetTransform() { xf_ = glm::mat4(1.0f); }
+    const glm::mat4& transform() const { return xf_; }
 
     size_t vertexCount() const { return mesh_.vertices.size(); }
     eng::MeshData take();

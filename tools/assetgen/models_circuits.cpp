@@ -28,6 +28,8 @@ namespace {
 enum RoadCell : int {
     Asphalt = 0, AsphaltLow, KerbA, KerbB, Line, LineAlt, Verge, Soil,
     PlateTop = 8, PlateEdge, Sand, WetSand, Bridge, Rail, Pier, Water,
+    // The same on every circuit: the snow circuit's pines.
+    PineBark = 16, PineSnowLight, PineSnowShade, PineNeedlesDark, PineNeedlesMid,
 };
 
 struct RoadTheme {
@@ -54,6 +56,11 @@ Image roadTexture(const RoadTheme& t, uint64_t seed) {
     p.fill(Rail, t.rail);
     p.fill(Pier, t.pier);
     p.fillNoise(Water, t.water, 8, seed + 6);
+    p.fill(PineBark, kPineBark);
+    p.fill(PineSnowLight, kPineSnowLight);
+    p.fill(PineSnowShade, kPineSnowShade);
+    p.fill(PineNeedlesDark, kPineDark);
+    p.fill(PineNeedlesMid, kPineMid);
     return p.image();
 }
 
@@ -244,10 +251,30 @@ std::vector<vec2> circleOutline(vec2 c, vec2 r, int n) {
     return pts;
 }
 
+// Small copies of the race's pines on the carousel's plate: each stands
+// inside the race's own tree where that one stands (a little narrower and
+// lower, its trunk down to the plate, no drift at its foot), so the race
+// never shows it, and the carousel, which draws no scenery, shows the
+// circuit's trees.
+void platePines(CircuitBuilder& cb, const Palette& pal, const std::vector<::Prop>& props, float plateTop) {
+    const PineLook look{pal.uv(PineBark), pal.uv(PineSnowLight), pal.uv(PineSnowShade), pal.uv(PineNeedlesDark),
+                        pal.uv(PineNeedlesMid)};
+    const glm::mat4 toModel = cb.mb.transform();
+    for (const ::Prop& p : props) {
+        if (std::string(p.model) != "res/snowytree.c3b") continue;
+        const vec3 shrink(0.9f * p.scale, 0.99f * p.scale, 0.9f * p.scale);
+        cb.mb.setTransform(toModel * glm::translate(glm::mat4(1), vec3(p.position, 0)) * eng::rotationMatrix(p.rotation) *
+                           glm::scale(glm::mat4(1), shrink));
+        snowyPine(cb.mb, look, plateTop / shrink.y, false);
+    }
+    cb.mb.setTransform(toModel);
+}
+
 // A circuit of rings with the player's ring on top: a plate under it all,
 // the crossing roads a little lower, the player's ring with solid kerbs.
 void ringCircuit(AssetOut& out, const char* name, const RoadPlacement& pl, const Lane& player,
-                 const std::vector<Lane>& others, float surface, bool withPlate, float plateTop) {
+                 const std::vector<Lane>& others, float surface, bool withPlate, float plateTop,
+                 const std::vector<::Prop>& props = {}) {
     Palette pal(8, 8, 32);  // the layout every circuit texture shares
     CircuitBuilder cb(pl, pal);
     vec2 lo(1e9f), hi(-1e9f);
@@ -271,6 +298,7 @@ void ringCircuit(AssetOut& out, const char* name, const RoadPlacement& pl, const
     } else if (withPlate) {
         cb.slab(roundedRect(lo - margin, hi + margin, 90), plateTop, 40, PlateTop, Soil);
     }
+    if (withPlate) platePines(cb, pal, props, plateTop);
     for (const Lane& l : others) cb.road(l, surface - kLowerBy, {}, true);
     cb.road(player, surface, others, false);
     writeModel(out, name, cb.mb);
@@ -423,7 +451,7 @@ void genCircuits(AssetOut& out) {
         for (const Ring& r : c.opponentRings) others.push_back(laneOf(r));
         bool carousel = std::string(c.carousel.model) == c.road.model;
         ringCircuit(out, c.road.model, placed(c.road), laneOf(c.player.ring), others, kRoadSurface, carousel,
-                    kRoadSurface - 3.6f);
+                    kRoadSurface - 3.6f, c.props);
     }
     // The base circuit for the carousel: centred on its own middle, at the
     // carousel's scale, the plate just under the road.

@@ -99,28 +99,34 @@ void newTree(AssetOut& out) {
 
 void snowyTree(AssetOut& out) {
     Palette pal(4, 4, 32);
-    pal.fill(Bark, rgb(110, 75, 50));
-    pal.fill(SnowLight, rgb(250, 252, 255));
-    pal.fill(SnowShade, rgb(205, 222, 245));
-    pal.fill(PineDark, rgb(30, 100, 70));
-    pal.fill(PineMid, rgb(45, 130, 85));
+    pal.fill(Bark, kPineBark);
+    pal.fill(SnowLight, kPineSnowLight);
+    pal.fill(SnowShade, kPineSnowShade);
+    pal.fill(PineDark, kPineDark);
+    pal.fill(PineMid, kPineMid);
     out.write("res/snowytree.png", encodePng(pal.image()));
-
     MeshBuilder mb;
-    mb.cylinder({0, kTrunkFoot, 0}, {0, 1.2f, 0}, 0.18f, 6, pal.uv(Bark), pal.uv(Bark));
+    snowyPine(mb, {pal.uv(Bark), pal.uv(SnowLight), pal.uv(SnowShade), pal.uv(PineDark), pal.uv(PineMid)}, kTrunkFoot, true);
+    writeModel(out, "res/snowytree.c3b", mb);
+}
+
+}  // namespace
+
+void snowyPine(MeshBuilder& mb, const PineLook& look, float trunkFoot, bool drift) {
+    mb.cylinder({0, trunkFoot, 0}, {0, 1.2f, 0}, 0.18f, 6, look.bark, look.bark);
     // Three tiers of needles, each with a cap of snow on its upper part.
     struct { float y0, y1, r; } tiers[] = {{0.7f, 2.3f, 1.05f}, {1.6f, 3.1f, 0.82f}, {2.5f, 3.9f, 0.58f}};
     for (auto& t : tiers) {
         float phase = t.y0;
-        mb.cone({0, t.y0, 0}, {0, t.y1, 0}, t.r, 0, 7, pal.uv(PineMid), pal.uv(PineDark), phase);
+        mb.cone({0, t.y0, 0}, {0, t.y1, 0}, t.r, 0, 7, look.pineMid, look.pineDark, phase);
         float ys = t.y0 + (t.y1 - t.y0) * 0.45f;
         float rs = t.r * (1 - 0.45f) + 0.03f;
-        mb.cone({0, ys + 0.01f, 0}, {0, t.y1 + 0.03f, 0}, rs, 0, 7, pal.uv(SnowLight), pal.uv(SnowShade), phase);
+        mb.cone({0, ys + 0.01f, 0}, {0, t.y1 + 0.03f, 0}, rs, 0, 7, look.snowLight, look.snowShade, phase);
     }
-    // Snow drift around the foot.
-    mb.cone({0, -0.05f, 0}, {0, 0.12f, 0}, 0.75f, 0.45f, 8, pal.uv(SnowShade), pal.uv(SnowLight));
-    writeModel(out, "res/snowytree.c3b", mb);
+    if (drift) mb.cone({0, -0.05f, 0}, {0, 0.12f, 0}, 0.75f, 0.45f, 8, look.snowShade, look.snowLight);
 }
+
+namespace {
 
 enum RockCell { RockLight = 0, RockMid, RockDark, RockBand, RockSand };
 

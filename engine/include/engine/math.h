@@ -38,6 +38,13 @@ struct Color3B {
 // applied first, then y, then z, about the parent's axes. rx and ry turn
 // counter-clockwise about +x and +y; rz turns clockwise as seen from +z, the
 // same sense as a 2D angle, so that rz is the node's 2D angle.
-Mat4 rotationMatrix(Vec3 degrees);
+inline Mat4 rotationMatrix(Vec3 degrees) {
+    Mat4 m(1.0f);
+    // Applied x first: the rightmost factor acts first.
+    m = glm::rotate(m, glm::radians(-degrees.z), Vec3(0, 0, 1));
+    m = glm::rotate(m, glm::radians(degrees.y), Vec3(0, 1, 0));
+    m = glm::rotate(m, glm::radians(degrees.x), Vec3(1, 0, 0));
+    return m;
+}
 
 }  // namespace eng
