@@ -426,8 +426,8 @@ struct TextExtent {
 };
 
 // One glyph's box in pixels, from its outline (or its embedded bitmap) as
-// loaded: what the rasteriser will allocate for it.
-bool glyphBox(FT_GlyphSlot g, int64_t& width, int64_t& height) {
+// loaded: what the rasteriser will allocate for it. False past `most` a side.
+bool glyphBox(FT_GlyphSlot g, int64_t most, int64_t& width, int64_t& height) {
     if (g->format == FT_GLYPH_FORMAT_OUTLINE) {
         FT_BBox box;
         FT_Outline_Get_CBox(&g->outline, &box);
@@ -437,7 +437,7 @@ bool glyphBox(FT_GlyphSlot g, int64_t& width, int64_t& height) {
         width = (int64_t(g->metrics.width) + 63) / 64;
         height = (int64_t(g->metrics.height) + 63) / 64;
     }
-    return width >= 0 && height >= 0 && width <= kMaxImageSide && height <= kMaxImageSide;
+    return width >= 0 && height >= 0 && width <= most && height <= most;
 }
 
 }  // namespace
@@ -455,11 +455,15 @@ ImageRgba Font::render(const std::string& text, float pixelSize) const {
     const std::string what = "the label \"" + text + "\" at " + std::to_string(std::lround(pixelSize)) + " px";
     if (pixelSize > kMaxImageSide || FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::lround(pixelSize))) != 0)
         return refuse(what + " cannot be sized");
+    // A real face never draws a line or a glyph many times the size asked
+    // for: one that does has broken metrics, and its labels would cover the
+    // screen in white blocks.
+    const int64_t most = std::min<int64_t>(kMaxImageSide, kMaxLabelEms * int64_t(std::ceil(pixelSize)) + 4);
+    const std::string beyond = std::to_string(most) + " pixels (" + std::to_string(kMaxLabelEms) + " times its size)";
     const int64_t ascent64 = face->size->metrics.ascender / 64;
     const int64_t descent64 = -(face->size->metrics.descender / 64);
-    if (ascent64 < -kMaxImageSide || ascent64 > kMaxImageSide || descent64 < -kMaxImageSide ||
-        descent64 > kMaxImageSide)
-        return refuse(what + " has a line height beyond " + std::to_string(kMaxImageSide) + " pixels");
+    if (ascent64 < -most || descent64 < -most || ascent64 + descent64 > most)
+        return refuse(what + " has a line height beyond " + beyond);
     TextExtent ext;
     ext.ascent = int(ascent64);
     ext.descent = int(descent64);
@@ -469,7 +473,7 @@ ImageRgba Font::render(const std::string& text, float pixelSize) const {
         if (FT_Load_Char(face, ch, FT_LOAD_DEFAULT) != 0) continue;
         FT_GlyphSlot g = face->glyph;
         int64_t gw = 0, gh = 0;
-        if (!glyphBox(g, gw, gh)) return refuse(what + " holds a glyph beyond " + std::to_string(kMaxImageSide) + " pixels");
+        if (!glyphBox(g, most, gw, gh)) return refuse(what + " holds a glyph beyond " + beyond);
         int64_t x0 = pen / 64 + g->metrics.horiBearingX / 64;
         int64_t x1 = x0 + (int64_t(g->metrics.width) + 63) / 64;
         ext.minX = std::min(ext.minX, x0);
@@ -492,7 +496,7 @@ ImageRgba Font::render(const std::string& text, float pixelSize) const {
         FT_GlyphSlot g = face->glyph;
         int64_t gw = 0, gh = 0;
         // The same glyph loads the same way twice; the test is cheap insurance.
-        if (!glyphBox(g, gw, gh) || FT_Render_Glyph(g, FT_RENDER_MODE_NORMAL) != 0) {
+        if (!glyphBox(g, most, gw, gh) || FT_Render_Glyph(g, FT_RENDER_MODE_NORMAL) != 0) {
             pen += g->advance.x;
             continue;
         }

@@ -432,18 +432,23 @@ TEST(BrokenAssets, MissingOrDamagedFileGivesOneWarningNamingItAndAPlaceholder) {
     audio.close();
 }
 
-// A font whose metrics blow labels up: every label it would draw larger than
-// an image may be stays blank, with one warning for the font.
+// A font whose metrics blow labels up 64 times: every label it draws stays
+// blank, with one warning for the font. At the HUD's sizes such a label would
+// still fit the image limits, and cover the race in white blocks.
 TEST(BrokenAssets, FontWithHugeMetricsLeavesItsLabelsBlankWithOneWarning) {
     std::string error;
     auto font = eng::Font::load(damaged::fontWithEm(readBytes(fs::path(kRoot) / "fonts/vantrifont.ttf"), 16),
                                 "fonts/vantrifont.ttf", error);
     ASSERT_TRUE(font) << error;
     WarningCatcher warnings;
-    for (const char* text : {"00", "GAME OVER", "BEST 12", "00"}) {
-        eng::ImageRgba img = font->render(text, 100);
-        EXPECT_EQ(img.width, 0) << text;
-        EXPECT_TRUE(img.pixels.empty()) << text;
+    const struct {
+        const char* text;
+        float size;
+    } labels[] = {{"0", 16}, {"00", 40}, {"GAME OVER", 100}, {"BEST 12", 24}, {"0", 16}};
+    for (const auto& l : labels) {
+        eng::ImageRgba img = font->render(l.text, l.size);
+        EXPECT_EQ(img.width, 0) << l.text << " at " << l.size;
+        EXPECT_TRUE(img.pixels.empty()) << l.text << " at " << l.size;
     }
     ASSERT_EQ(gWarnings.size(), 1u) << joined(gWarnings);
     EXPECT_NE(gWarnings[0].find("fonts/vantrifont.ttf"), std::string::npos) << gWarnings[0];

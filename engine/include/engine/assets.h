@@ -61,6 +61,9 @@ class Font;
 // label) wider or taller than this, or with more pixels in all, is refused.
 inline constexpr int kMaxImageSide = 8192;            // pixels
 inline constexpr long kMaxImagePixels = 4096L * 4096;  // 64 MB as RGBA
+// A label's line, or any one of its glyphs, more than this many times its em
+// size means the font's metrics are broken: the label is refused.
+inline constexpr int kMaxLabelEms = 4;
 // No asset file is read past this size, nor one that is not a regular file.
 inline constexpr unsigned long kMaxAssetBytes = 64UL << 20;
 
@@ -135,7 +138,8 @@ public:
     static std::unique_ptr<Font> load(std::vector<uint8_t> bytes, const std::string& name, std::string& error);
     // White text on transparent; `pixelSize` is the em size. Empty text gives an
     // empty image, and so does a label the font's metrics would make larger
-    // than the image limits: the first such label of a font is warned about.
+    // than the image limits, or with a line or a glyph beyond kMaxLabelEms
+    // times its size: the first such label of a font is warned about.
     ImageRgba render(const std::string& text, float pixelSize) const;
     bool valid() const { return face_ != nullptr; }
 
