@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -398,4 +399,17 @@ TEST(Desktop, ASettingsFileThatIsNotAPlainFileIsLeftAlone) {
         EXPECT_EQ(r.layer(100)["speed"] > 0, true);
         EXPECT_TRUE(c.untouched(dir + "/data"));
     }
+}
+
+// The focus frame keeps all four sides on the picture, even round the play
+// button, which stands at the view's bottom edge.
+TEST(Desktop, TheFocusFrameStaysInsideTheView) {
+    auto r = runGame({"--headless", "--start", "garage", "--frames", "13"},
+                     line(10, "key Return") + line(11, "keyup Return") + line(12, "shot @/f.png"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Png png = testing_game::readPng(r.path("f.png"));
+    auto white = [](testing_game::Pixel p) { return std::min({p.r, p.g, p.b}) >= 240; };
+    int bottom = 0;
+    for (int x = 540; x <= 620; ++x) bottom += white(png.at(x, png.height - 2));
+    EXPECT_GT(bottom, 70) << "the frame's bottom side along the view's bottom row";
 }
