@@ -62,45 +62,40 @@ std::shared_ptr<Scene> CarMenu::createScene() {
 bool CarMenu::init() {
     if (!Layer::init()) return false;
     Audio& audio = Audio::get();
-    // 1, 2. Music, and the volumes the sound switch left.
+    // Music, and the volumes the sound switch left.
     audio.playBackgroundMusic("res/havrel.wav", true);
     float volume = musicValue ? 1.0f : 0.0f;
     audio.setEffectsVolume(volume);
     audio.setBackgroundMusicVolume(volume);
-    // 3, 4. The layout fitted to the window.
+    // The layout fitted to the window.
     designSize = {1136, 640};
     fitLayoutToWindow(*this, designSize);
     setKeyboardEnabled(true);
-    // 5.
     makeCreditsPanel();
-    // 6. Stars falling over the title view.
+    // Stars falling over the title view.
     auto stars = ParticleEmitter::create("res/stars.plist");
     stars->setPosition(0, 640);
     addChild(stars);
-    // 7.
     layerRaised = 0;
     total = loadStoreKey("Distance");
     carSelected = loadStoreKey("CarChoose");
-    // 8-12. The logo with its orbiting figures, the title buttons, the sound switch.
+    // The logo with its orbiting figures, the title buttons, the sound switch.
     makeTitleButtons();
-    // 13.
     makeGarageButtons();
-    // 14, 16. The bank on its coin plate. 15: the price, its coin and the
+    // The bank on its coin plate; the price, its coin and the
     // select button's glow came with the buttons.
     makeBank({1016, -100});
-    // 17. The backdrop behind both views, drawn before everything, models included.
+    // The backdrop behind both views, drawn before everything, models included.
     auto backdrop = Sprite::create("res/bg.jpg");
     backdrop->setPosition(568, 0);
     backdrop->setGlobalZOrder(-1000);
     addChild(backdrop, -10);
-    // 18.
     makeStageAndCars();
-    // 19.
     auto name = Sprite::create(kCars[0].namePlate);
     name->setPosition(580, -120);
     carNameImage = name.get();
     addChild(name, 2);
-    // 20. The carousel on the stored car, the locked ones darkened; the
+    // The carousel on the stored car, the locked ones darkened; the
     // refusal notice came with the buy button.
     placeOnStoredItem(carSelected);
     return true;
@@ -129,13 +124,11 @@ void CarMenu::makeCreditsPanel() {
 }
 
 void CarMenu::makeTitleButtons() {
-    // 8.
     auto logoImage = Sprite::create("res/logo.png");
     logoImage->setPosition(568, 390);
     rescale(logoImage.get());
     logo = logoImage.get();
     addChild(logoImage, 2);
-    // 9.
     auto button = [this](const char* file, Vec2 pos, void (CarMenu::*handler)()) {
         auto b = Button::create(file, file, [this, handler] { (this->*handler)(); });
         b->setPosition(pos);
@@ -148,7 +141,7 @@ void CarMenu::makeTitleButtons() {
     auto rate = button("res/star.png", {820, 70}, &CarMenu::rateCall);
     auto moreGames = button("res/moregame.png", {1000, 560}, &CarMenu::showMoreGames);
     auto credits = button("res/credits.png", {400, 70}, &CarMenu::creditsCall);
-    // 10. The sound switch: state 1 is "sound off".
+    // The sound switch: state 1 is "sound off".
     auto soundOn = Button::create("res/sounds.png", "res/sounds.png", nullptr);
     rescale(soundOn.get());
     auto soundOff = Button::create("res/musicOff.png", "res/muiscOff.png", nullptr);
@@ -160,7 +153,7 @@ void CarMenu::makeTitleButtons() {
     auto soundMenu = Menu::create({toggle});
     soundMenu->setPosition(730, 70);
     addChild(soundMenu, 12);
-    // 11. The far-off anchors make the figures circle a point above themselves.
+    // The far-off anchors make the figures circle a point above themselves.
     auto figure = [this](const char* file, Vec2 pos, float scale, float secondsPerTurn) {
         auto s = Sprite::create(file);
         s->setPosition(pos);
@@ -171,7 +164,6 @@ void CarMenu::makeTitleButtons() {
     };
     figure("res/player.png", {190, 230}, 0.2f, 3);
     figure("res/automobile.png", {335, 237}, 0.22f, 5);
-    // 12.
     auto menu = Menu::create({play, leaderboard, rate, moreGames, credits});
     addChild(menu, 12);
     menu->setPosition(30, 0);

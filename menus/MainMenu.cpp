@@ -53,16 +53,15 @@ std::shared_ptr<Scene> MainMenu::createScene() {
 
 bool MainMenu::init() {
     if (!Layer::init()) return false;
-    // 1. The layout fitted to the window.
+    // The layout fitted to the window.
     const Vec2 origin = Director::get().visibleOrigin();
     designSize = {1136, 640};
     fitLayoutToWindow(*this, designSize);
     setKeyboardEnabled(true);
-    // 2.
     total = loadStoreKey("Distance");
     trackSelected = loadStoreKey("TrackChoose");
-    // 3-7. Home, select with its glow, buy with its price, coin and notice
-    // (9, 14), the arrows; one menu.
+    // Home, select with its glow, buy with its price, coin and notice,
+    // and the arrows: one menu.
     auto home = Button::create("res/home.png", "res/home.png", [this] { homeCall(); });
     home->setPosition(100, 560);
     rescale(home.get());
@@ -70,9 +69,8 @@ bool MainMenu::init() {
     auto menu = Menu::create({b.select, b.lock, home, b.left, b.right});
     addChild(menu, 10);
     menu->setPosition(0, 0);
-    // 8, 12. The bank on its coin plate.
+    // The bank on its coin plate.
     makeBank({1016, 590});
-    // 10.
     auto title = Label::createWithTTF("Select Track", kFont, 60);
     title->setPosition(568, 590);
     title->setColor(Color3B::white());
@@ -81,7 +79,7 @@ bool MainMenu::init() {
     rescale(title.get());
     title_ = title.get();
     addChild(title, 2);
-    // 11, 13. The backdrop, darkened by a shade; both drawn before the models.
+    // The backdrop, darkened by a shade; both drawn before the models.
     auto backdrop = Sprite::create("res/bg.jpg");
     backdrop->setPosition(568, 320);
     backdrop->setGlobalZOrder(-2000);
@@ -92,13 +90,13 @@ bool MainMenu::init() {
     shade->setOpacity(200);
     shade->setGlobalZOrder(-1000);
     addChild(shade, -7);
-    // 15, 16. The circuits, each on a carrier tilted towards the viewer.
+    // The circuits, each on a carrier tilted towards the viewer.
     for (int i = 0; i < 5; ++i) {
         Vec3 at = kTracks[i].position;
         if (i > 0) at.y += origin.y;
         trackModels[i] = addRowModel({-25, 2, 0, 0.09f}, kTracks[i].model, kTracks[i].texture, at);
     }
-    // 17, 18. The carousel on the stored circuit, the locked ones darkened.
+    // The carousel on the stored circuit, the locked ones darkened.
     placeOnStoredItem(trackSelected);
     return true;
 }
