@@ -59,8 +59,8 @@ struct Track {
     Point resultPanel;      // where the result panel comes in
     Point resultGroup;      // its button group, in the panel
     std::shared_ptr<eng::Scene> (*scene)();  // a new race, for races in the test process
-    // Where the state dump shows the player's angle and the pedal flags: the
-    // shared globals (a, slow, fast), or the layer's own members.
+    // Where the state dump shows the player's angle: the shared global a, or
+    // the layer's own member.
     const char* angle = "a";
     bool ownState = false;
 };
@@ -117,14 +117,9 @@ struct RaceRun {
     }
     const json& globals(long long frame) const { return at(frame)["globals"]; }
     const json& layer(long long frame) const { return at(frame)["layer"]; }
-    // The player's angle and a pedal flag ("brake" or "throttle") where the
-    // track keeps them.
+    // The player's angle where the track keeps it.
     float angle(const Track& t, long long frame) const {
         return (t.ownState ? layer(frame) : globals(frame))[t.angle].get<float>();
-    }
-    int pedal(const Track& t, const std::string& which, long long frame) const {
-        if (t.ownState) return layer(frame)[which + "Flag"].get<int>();
-        return globals(frame)[which == "brake" ? "slow" : "fast"].get<int>();
     }
 
     // Frames of the events named `event` whose `field` is `value` (any, if empty).

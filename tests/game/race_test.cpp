@@ -568,3 +568,26 @@ TEST(Traffic, ShuttlesHiddenUntilItJoinsAndFacesTheWayItGoes) {
     EXPECT_EQ(turns[3], 2);
     EXPECT_EQ(turns[4], 6);
 }
+
+// The variants' log lines: the chosen car at set-up, nothing on Back, and on
+// the water the speed in every step, written before the step changes it.
+TEST(LogLines, TheVariantsWriteTheCarAtSetUpAndTheWaterTheSpeedEveryStep) {
+    for (const Track* t : {&kSnow, &kWater}) {
+        SCOPED_TRACE(t->raceClass);
+        RaceRun r = race(*t, {"--set", "carSelected=3"}, 40, frames(1, 40), line(10, "key back") + line(20, "key back"));
+        std::vector<std::pair<long long, std::string>> logs;
+        for (auto& e : r.events)
+            if (e["event"] == "log") logs.emplace_back(e["frame"].get<long long>(), e["line"].get<std::string>());
+        std::vector<std::pair<long long, std::string>> expected = {{0, "3"}};
+        if (t == &kWater) {
+            // Paused from frame 10 to 20: no step, no line.
+            for (long long f = 1; f <= 40; ++f) {
+                if (f >= 10 && f < 20) continue;
+                char speed[32];
+                std::snprintf(speed, sizeof speed, "%f", f == 1 ? 1.3f : r.layer(f == 20 ? 9 : f - 1)["speed"].get<float>());
+                expected.emplace_back(f, speed);
+            }
+        }
+        EXPECT_EQ(logs, expected);
+    }
+}
