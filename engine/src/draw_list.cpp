@@ -33,7 +33,40 @@ struct Hasher {
     }
 };
 
+bool whole(float f) { return std::fabs(f - std::round(f)) < 1e-3f; }
+bool near(float a, float b) { return std::fabs(a - b) < 1e-3f; }
+
 }  // namespace
+
+const uint16_t kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
+
+bool quadsShowTexelsOneToAPixel(const Mat4& viewProj, const FlatVertex* v, int vertexCount, const uint16_t* idx,
+                                int indexCount, int texWidth, int texHeight, const PixelRect& view) {
+    if (vertexCount <= 0 || vertexCount % 4 != 0 || indexCount != vertexCount / 4 * 6) return false;
+    for (int q = 0; q < vertexCount / 4; ++q) {
+        for (int k = 0; k < 6; ++k)
+            if (idx[q * 6 + k] != q * 4 + kQuadIndices[k]) return false;
+        const FlatVertex* c = v + q * 4;
+        float px[4], py[4];
+        for (int k = 0; k < 4; ++k) {
+            Vec4 p = viewProj * Vec4(c[k].x, c[k].y, c[k].z, 1);
+            if (!(p.w > 1e-6f)) return false;
+            px[k] = (p.x / p.w * 0.5f + 0.5f) * float(view.w);
+            py[k] = (p.y / p.w * 0.5f + 0.5f) * float(view.h);
+        }
+        // Upright, on whole pixels.
+        if (!near(px[0], px[2]) || !near(px[1], px[3]) || !near(py[0], py[1]) || !near(py[2], py[3])) return false;
+        if (!whole(px[0]) || !whole(px[1]) || !whole(py[0]) || !whole(py[2])) return false;
+        // Texture coordinates along the same axes, from texel edges, a texel a pixel.
+        if (!near(c[2].u, c[0].u) || !near(c[1].v, c[0].v) || !near(c[3].u, c[1].u) || !near(c[3].v, c[2].v))
+            return false;
+        if (!whole(c[0].u * float(texWidth)) || !whole(c[0].v * float(texHeight))) return false;
+        float du = (c[1].u - c[0].u) * float(texWidth), dv = (c[2].v - c[0].v) * float(texHeight);
+        if (!near(std::fabs(px[1] - px[0]), std::fabs(du)) || !near(std::fabs(py[2] - py[0]), std::fabs(dv)))
+            return false;
+    }
+    return true;
+}
 
 void DrawList::clear() {
     items_.clear();
@@ -111,8 +144,7 @@ void DrawList::addQuad(TextureId texture, Blend blend, const Mat4& world, float 
         Vec4 p = world * Vec4(xs[i], ys[i], 0, 1);
         v[i] = {p.x, p.y, p.z, us[i], vs[i], r, g, b, a};
     }
-    static const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
-    addTriangles(texture, blend, v, 4, idx, 6, pass);
+    addTriangles(texture, blend, v, 4, kQuadIndices, 6, pass);
 }
 
 void DrawList::addTriangles(TextureId texture, Blend blend, const FlatVertex* vertices, int vertexCount,
@@ -207,7 +239,10 @@ void DrawList::describe(const PixelRect& viewport, const Gfx& gfx, FramePicture&
     out.cameras = cams.h;
     out.items.resize(order_.size());
     for (size_t k = 0; k < order_.size(); ++k) {
-        const Item& it = items_[order_[k]];
+        Item& it = items_[order_[k]];
+        it.texelExact = it.pass != Pass::Model && it.vertexCount == 4 && it.indexCount == 6 &&
+                        std::memcmp(&indices_[it.firstIndex], kQuadIndices, sizeof kQuadIndices) == 0 &&
+                        gfx.texelExact(it.texture, cameras_[size_t(it.camera)], &vertices_[it.firstVertex]);
         PixelRect box = boxOf(it, viewport);
         boxes_[order_[k]] = box;
         out.items[k] = {it.key, hashOf(it, gfx), box};
@@ -262,7 +297,9 @@ void DrawList::drawBatch(Gfx& gfx, size_t& i, size_t end, bool depthTest) {
     size_t j = i;
     while (j < end) {
         const Item& o = items_[pass_[j]];
-        if (o.pass != it.pass || o.texture != it.texture || o.blend != it.blend || o.camera != it.camera) break;
+        if (o.pass != it.pass || o.texture != it.texture || o.blend != it.blend || o.camera != it.camera ||
+            o.texelExact != it.texelExact)
+            break;
         if (batchVertices_.size() + o.vertexCount > 65535) break;
         uint16_t base = uint16_t(batchVertices_.size());
         batchVertices_.insert(batchVertices_.end(), vertices_.begin() + o.firstVertex,

@@ -1,10 +1,14 @@
 // OpenGL ES 2 backend: one lit program for meshes, one for flat items.
+#include "engine/draw_list.h"
 #include "engine/gfx.h"
 #include "engine/log.h"
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <map>
 
 namespace eng {
@@ -59,6 +63,25 @@ void main() {
     gl_Position = uViewProj * vec4(aPos, 1.0);
 })";
 
+// Opaque images in their own colours: the texel as it is, which a software
+// rasteriser can copy without shading.
+const char* kCopyVs = R"(
+attribute vec3 aPos;
+attribute vec2 aUv;
+uniform mat4 uViewProj;
+varying vec2 vUv;
+void main() {
+    vUv = aUv;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+})";
+
+const char* kCopyFs = LAPTAP_FRAGMENT_PRECISION R"(
+uniform sampler2D uTex;
+varying vec2 vUv;
+void main() {
+    gl_FragColor = texture2D(uTex, vUv);
+})";
+
 const char* kFlatFs = LAPTAP_FRAGMENT_PRECISION R"(
 uniform sampler2D uTex;
 varying vec2 vUv;
@@ -109,6 +132,15 @@ GLuint link(const char* vs, const char* fs, const char* label, std::initializer_
 // shadow, so the picture seems to go on into them.
 constexpr float kBarColour[3] = {24 / 255.0f, 14 / 255.0f, 52 / 255.0f};
 
+// Every texel the same colour: any filter gives that colour, and the
+// nearest texel is the cheapest to fetch.
+bool isUniform(const ImageRgba& image) {
+    const size_t n = image.pixels.size();
+    for (size_t i = 4; i + 3 < n; i += 4)
+        if (std::memcmp(&image.pixels[i], image.pixels.data(), 4) != 0) return false;
+    return true;
+}
+
 // Names GPU objects for debuggers where the driver has GL_KHR_debug.
 using ObjectLabelFn = void (*)(GLenum identifier, GLuint name, GLsizei length, const GLchar* label);
 constexpr GLenum kLabelBuffer = 0x82E0, kLabelProgram = 0x82E2;  // GL_BUFFER_KHR, GL_PROGRAM_KHR
@@ -120,6 +152,9 @@ public:
             objectLabel_ = reinterpret_cast<ObjectLabelFn>(SDL_GL_GetProcAddress("glObjectLabelKHR"));
         meshProg_ = link(kMeshVs, kMeshFs, "lit mesh", {"aPos", "aNormal", "aUv"});
         flatProg_ = link(kFlatVs, kFlatFs, "flat", {"aPos", "aUv", "aColor"});
+        copy_.program = link(kCopyVs, kCopyFs, "copy", {"aPos", "aUv", "aColor"});
+        copy_.viewProj = glGetUniformLocation(copy_.program, "uViewProj");
+        copy_.texture = glGetUniformLocation(copy_.program, "uTex");
         uMvp_ = glGetUniformLocation(meshProg_, "uMvp");
         uNormal_ = glGetUniformLocation(meshProg_, "uNormal");
         uColor_ = glGetUniformLocation(meshProg_, "uColor");
@@ -148,6 +183,7 @@ public:
         glDeleteBuffers(1, &streamIbo_);
         glDeleteProgram(meshProg_);
         glDeleteProgram(flatProg_);
+        glDeleteProgram(copy_.program);
     }
 
     TextureId createTexture(const ImageRgba& image, bool repeat, const std::string& name) override {
@@ -158,24 +194,38 @@ public:
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      image.pixels.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
         TextureId id = ++nextId_;
-        textures_[id] = {t, 0};
+        GpuTexture& g = textures_[id];
+        g.name = t;
+        g.width = image.width;
+        g.height = image.height;
+        g.uniform = isUniform(image);
+        setFilter(g, g.uniform);
         return id;
     }
 
     void updateTexture(TextureId id, const ImageRgba& image) override {
         auto it = textures_.find(id);
         if (it == textures_.end()) return;
-        ++it->second.version;
-        glBindTexture(GL_TEXTURE_2D, it->second.name);
+        GpuTexture& g = it->second;
+        ++g.version;
+        glBindTexture(GL_TEXTURE_2D, g.name);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      image.pixels.data());
+        g.width = image.width;
+        g.height = image.height;
+        g.uniform = isUniform(image);
+        setFilter(g, g.uniform);
+    }
+
+    bool texelExact(TextureId id, const Mat4& viewProj, const FlatVertex* quad) const override {
+        auto it = textures_.find(id ? id : white_);
+        return it != textures_.end() && quadsShowTexelsOneToAPixel(viewProj, quad, 4, kQuadIndices, 6, it->second.width,
+                                                                   it->second.height, view_);
     }
 
     uint32_t textureVersion(TextureId id) const override {
@@ -282,7 +332,13 @@ public:
     void drawFlat(TextureId texture, Blend blend, bool depthTest, const Mat4& viewProj, const FlatVertex* v,
                   int vertexCount, const uint16_t* idx, int indexCount) override {
         if (vertexCount <= 0 || indexCount <= 0) return;
-        glUseProgram(flatProg_);
+        // An opaque image in white (its own colours) is the texel as it is: the
+        // flat program's tint and alpha test would change nothing.
+        const bool copy = blend == Blend::Opaque &&
+                          std::all_of(v, v + vertexCount, [](const FlatVertex& f) {
+                              return f.r == 255 && f.g == 255 && f.b == 255 && f.a == 255;
+                          });
+        glUseProgram(copy ? copy_.program : flatProg_);
         if (depthTest) {
             glEnable(GL_DEPTH_TEST);
             glDepthFunc(GL_LEQUAL);
@@ -299,8 +355,13 @@ public:
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         }
-        glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, &viewProj[0][0]);
-        bindTexture(texture, uFlatTex_);
+        glUniformMatrix4fv(copy ? copy_.viewProj : uViewProj_, 1, GL_FALSE, &viewProj[0][0]);
+        bindTexture(texture, copy ? copy_.texture : uFlatTex_);
+        // Where every pixel centre samples a texel centre, the nearest texel is
+        // what the bilinear filter gives, at a third less of the shading.
+        if (auto it = textures_.find(texture ? texture : white_); it != textures_.end() && !it->second.uniform)
+            setFilter(it->second, quadsShowTexelsOneToAPixel(viewProj, v, vertexCount, idx, indexCount,
+                                                             it->second.width, it->second.height, view_));
         glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount * sizeof(FlatVertex)), v, GL_STREAM_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIbo_);
@@ -380,6 +441,13 @@ private:
         glDisable(GL_SCISSOR_TEST);
     }
 
+    struct GpuTexture {
+        GLuint name = 0;
+        uint32_t version = 0;
+        int width = 0, height = 0;
+        bool uniform = false;  // one colour: always sampled nearest
+        bool nearest = false, filterSet = false;
+    };
     struct GpuMesh {
         GLuint vbo = 0, ibo = 0;
         GLsizei indexCount = 0;
@@ -387,6 +455,16 @@ private:
 
     void label(GLenum kind, GLuint object, const std::string& name) {
         if (objectLabel_) objectLabel_(kind, object, GLsizei(name.size()), name.c_str());
+    }
+
+    // Nearest or bilinear sampling, for a texture bound to unit 0.
+    static void setFilter(GpuTexture& t, bool nearest) {
+        if (t.filterSet && t.nearest == nearest) return;
+        GLint f = nearest ? GL_NEAREST : GL_LINEAR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+        t.nearest = nearest;
+        t.filterSet = true;
     }
 
     void bindTexture(TextureId id, GLint uniform) {
@@ -398,14 +476,14 @@ private:
 
     ObjectLabelFn objectLabel_ = nullptr;
     GLuint meshProg_ = 0, flatProg_ = 0;
+    struct {
+        GLuint program = 0;
+        GLint viewProj = -1, texture = -1;
+    } copy_;
     GLint uMvp_ = -1, uNormal_ = -1, uColor_ = -1, uMeshTex_ = -1, uViewProj_ = -1, uFlatTex_ = -1;
     GLuint streamVbo_ = 0, streamIbo_ = 0;
     TextureId white_ = 0;
     uint32_t nextId_ = 0;
-    struct GpuTexture {
-        GLuint name = 0;
-        uint32_t version = 0;
-    };
     std::map<uint32_t, GpuTexture> textures_;
     std::map<uint32_t, GpuMesh> meshes_;
     FrameStats stats_;

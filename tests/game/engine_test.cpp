@@ -144,6 +144,52 @@ TEST(DrawOrder, ModelsOfOneOrderNearestFirst) {
     EXPECT_EQ(gfx.calls, expected);
 }
 
+// Which quads may be sampled nearest: those whose pixel centres all fall on
+// texel centres, seen through the default camera of a 1136 x 640 view (a
+// 64 x 32 texture).
+TEST(DrawList, OnlyQuadsShowingTexelsOneToAPixelCountAsTexelExact) {
+    const PixelRect view{0, 0, 1136, 640};
+    const float eye = 320 / std::tan(glm::radians(30.0f));
+    const Mat4 camera = glm::perspective(glm::radians(60.0f), 1136.0f / 640, 1.0f, eye * 2 + 2000) *
+                        glm::lookAt(Vec3(568, 320, eye), Vec3(568, 320, 0), Vec3(0, 1, 0));
+    struct Case {
+        const char* name;
+        Mat4 world;
+        float w, h, u0, v0, u1, v1;
+        bool exact;
+    };
+    auto at = [](float x, float y) { return glm::translate(Mat4(1.0f), Vec3(x, y, 0)); };
+    const Case cases[] = {
+        {"a 64 x 32 image at a whole pixel", at(100, 200), 64, 32, 0, 0, 1, 1, true},
+        {"mirrored", at(100, 200), 64, 32, 1, 0, 0, 1, true},
+        {"one frame of a 2 x 1 atlas", at(0, 0), 32, 32, 0.5f, 0, 1, 1, true},
+        {"half a pixel off", at(100.5f, 200), 64, 32, 0, 0, 1, 1, false},
+        {"scaled up", glm::scale(at(100, 200), Vec3(1.5f, 1.5f, 1)), 64, 32, 0, 0, 1, 1, false},
+        {"turned a quarter", glm::rotate(at(100, 200), glm::radians(90.0f), Vec3(0, 0, 1)), 64, 32, 0, 0, 1, 1,
+         false},
+        {"nearer the eye", glm::translate(at(100, 200), Vec3(0, 0, 50)), 64, 32, 0, 0, 1, 1, false},
+        {"from half a texel in", at(100, 200), 64, 32, 0.5f / 64, 0, 1 + 0.5f / 64, 1, false},
+    };
+    for (const Case& c : cases) {
+        DrawList list;
+        list.addCamera(camera);
+        list.addQuad(1, Blend::Alpha, c.world, c.w, c.h, c.u0, c.v0, c.u1, c.v1, Vec4(1));
+        // The quad's own vertices, as the list keeps them.
+        struct Capture : RecordingGfx {
+            mutable std::vector<FlatVertex> quad;
+            bool texelExact(TextureId, const Mat4&, const FlatVertex* v) const override {
+                quad.assign(v, v + 4);
+                return false;
+            }
+        } gfx;
+        FramePicture picture;
+        list.describe(view, gfx, picture);
+        ASSERT_EQ(gfx.quad.size(), 4u) << c.name;
+        EXPECT_EQ(quadsShowTexelsOneToAPixel(camera, gfx.quad.data(), 4, kQuadIndices, 6, 64, 32, view), c.exact)
+            << c.name;
+    }
+}
+
 TEST(DrawOrder, ChildrenByLocalZThenOrderOfAdding) {
     auto parent = Node::create();
     std::vector<Node*> added;

@@ -24,6 +24,19 @@
 
 namespace eng {
 
+// The corners of a quad as the list lays them out: bottom left, bottom right,
+// top left, top right, in two triangles.
+extern const uint16_t kQuadIndices[6];
+
+// True when `vertices`/`indices` are quads as the list lays them out, each an
+// upright rectangle on whole pixels of `view` (framebuffer pixels, origin
+// bottom left) that shows a `texWidth` x `texHeight` texture's texels one to a
+// pixel from a texel edge on. Every pixel centre then samples a texel centre,
+// where the bilinear filter gives the nearest texel.
+bool quadsShowTexelsOneToAPixel(const Mat4& viewProj, const FlatVertex* vertices, int vertexCount,
+                                const uint16_t* indices, int indexCount, int texWidth, int texHeight,
+                                const PixelRect& view);
+
 class DrawList {
 public:
     enum class Pass : uint8_t { Model = 0, Flat = 1, Particles = 2 };
@@ -79,6 +92,7 @@ private:
         uint32_t firstVertex, vertexCount, firstIndex, indexCount;
         uint32_t model;  // index into models_
         float depth;     // models: distance of the box's centre from the eye
+        bool texelExact;  // flat quads: one texel a pixel (from `describe`), batched apart
         Vec4 color;
         ItemKey key;
     };

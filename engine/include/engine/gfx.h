@@ -51,6 +51,11 @@ public:
 
     // How often a texture's pixels were replaced (by updateTexture).
     virtual uint32_t textureVersion(TextureId) const { return 0; }
+    // True when a quad (four corners as DrawList::addQuad lays them out) shows
+    // the texture's texels one to a pixel, every pixel centre on a texel
+    // centre, in this frame's view: the backend may then sample it nearest.
+    // Flat draws hold such quads only or none.
+    virtual bool texelExact(TextureId, const Mat4& /*viewProj*/, const FlatVertex* /*quad*/) const { return false; }
 
     // The window is `windowWidthPx` x `windowHeightPx`; the game draws in `view`
     // (framebuffer pixels, origin bottom left), and the window's pixels outside
