@@ -306,6 +306,11 @@ void ringCircuit(AssetOut& out, const char* name, const RoadPlacement& pl, const
 
 Lane laneOf(const Ring& r) { return oval(r.centre, r.radiusX, r.radiusY); }
 
+// The water circuit's island round the player's ring: its grass, then a
+// beach, then shallows, each this much wider (layout units).
+float islandRadius(const Ring& ring) { return ring.radiusX + kHalfWidth + kKerb + 28; }
+constexpr float kBeach = 22, kShallows = 55;
+
 // The water circuit: an island carrying the player's ring, and the straight
 // the crossing traffic shuttles along, over the water on bridges at both ends.
 void waterCircuit(AssetOut& out, const Circuit& water) {
@@ -325,13 +330,13 @@ void waterCircuit(AssetOut& out, const Circuit& water) {
     Lane cross = line({west, y}, {east, y});
     vec2 c = ring.centre;
     // Island: grass top just under the road, a beach, and a skirt into the water.
-    float rIsland = ring.radiusX + kHalfWidth + kKerb + 28;
+    float rIsland = islandRadius(ring);
     cb.slab(circleOutline(c, vec2(rIsland), 48), surface - 0.6f, 4, PlateTop, PlateEdge);
-    std::vector<vec2> beach = circleOutline(c, vec2(rIsland + 22), 48);
+    std::vector<vec2> beach = circleOutline(c, vec2(rIsland + kBeach), 48);
     cb.slab(beach, surface - 4.6f, 18, Sand, WetSand);
     // Shallows round the beach: the water the carousel shows of the circuit,
-    // a lighter rim on the race's water.
-    cb.slab(circleOutline(c, vec2(rIsland + 55), 48), surface - 9, 4, Water, Water);
+    // a lighter rim on the race's water, where the island's shadow begins.
+    cb.slab(circleOutline(c, vec2(rIsland + kShallows), 48), surface - 9, 4, Water, Water);
     // Bridges: beyond the beach the crossing road stands on piers with rails.
     float bridgeStart = rIsland + 10;
     for (float sx : {-1.0f, 1.0f}) {
@@ -403,12 +408,14 @@ Image waterTexture() {
 }
 
 // The soft shadow of the water circuit's island, drawn flat on the water at
-// (568, 270) with horizontal scale 1.05: its pixels are layout units.
+// (568, 270) with horizontal scale 1.05: its pixels are layout units. It
+// darkens the water from the shallows' edge outwards (the race draws the
+// circuit, shallows and all, over it).
 Image islandShadow(const Circuit& water) {
     const Ring& ring = water.player.ring;
     const Decal& at = water.shadow;
-    const float rIsland = ring.radiusX + kHalfWidth + kKerb + 28 + 22;
-    const int w = 720, h = 760;
+    const float rIsland = islandRadius(ring) + kShallows;
+    const int w = 780, h = 760;
     Image img(w, h);
     // The island's centre, from the sprite's centre where the race puts it.
     vec2 c(float(w) / 2 + (ring.centre.x - at.position.x) / at.scaleX, float(h) / 2 - (ring.centre.y - at.position.y));
