@@ -339,6 +339,27 @@ TEST(Models, FinishLineCrossesTheRoadOnEveryCircuit) {
     }
 }
 
+// The track carousel colours a locked circuit black, so all it shows is the
+// model's outline: the roads of the circuits that can be locked stand on
+// bands with the rings' holes in them, not on a slab. The base circuit, never
+// locked, keeps its grass inside the rings.
+TEST(Models, ALockableCircuitsOutlineShowsTheHoleInItsRing) {
+    for (const Circuit& c : circuits()) {
+        if (std::string(c.model) == "res/road.c3b" || std::string(c.model) == "res/road3.c3b") continue;
+        SCOPED_TRACE(c.model);
+        auto tris = placed(load(c.model), {c.place});
+        const Road& ring = c.roads.front();
+        EXPECT_FALSE(topAt(tris, ring.cx, ring.cy).has_value());
+        EXPECT_FALSE(topAt(tris, ring.cx, ring.cy + ring.ry / 2).has_value());
+        EXPECT_TRUE(topAt(tris, ring.cx + ring.rx + 50, ring.cy).has_value()) << "the band outside the kerbs";
+    }
+    auto base = placed(load("res/newroad.c3b"), {});
+    auto lo = base.front()[0], hi = lo;
+    for (auto& t : base)
+        for (auto& p : t) lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), 0}, hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), 0};
+    EXPECT_TRUE(topAt(base, (lo.x * 3 + hi.x) / 4, (lo.y + hi.y) / 2).has_value()) << "inside the left ring";
+}
+
 TEST(Models, GarageCarsStandOnTheStageCentredOnItsSpinAxis) {
     // Stage: model in turntable in root; car: model in a carrier tilted like the root.
     eng::MeshData stage = load("res/stage.c3b");

@@ -215,6 +215,26 @@ public:
         }
     }
 
+    // A flat band under a ring: from `inner` to `outer` radii around `c`, its
+    // top at `top`, `depth` thick, with walls inside and out.
+    void band(vec2 c, vec2 inner, vec2 outer, float top, float depth, int topCell, int sideCell) {
+        const int n = 64;
+        const float bottom = top - depth;
+        for (int i = 0; i < n; ++i) {
+            float a0 = 2.0f * float(M_PI) * float(i) / float(n), a1 = 2.0f * float(M_PI) * float(i + 1) / float(n);
+            vec2 d0(std::cos(a0), std::sin(a0)), d1(std::cos(a1), std::sin(a1));
+            vec2 i0 = c + inner * d0, i1 = c + inner * d1, o0 = c + outer * d0, o1 = c + outer * d1;
+            vec2 mid = glm::normalize(d0 + d1);
+            mb.quadToward(vec3(i0, top), vec3(o0, top), vec3(o1, top), vec3(i1, top), {0, 0, 1}, pal_.uv(topCell));
+            mb.quadToward(vec3(i0, bottom), vec3(o0, bottom), vec3(o1, bottom), vec3(i1, bottom), {0, 0, -1},
+                          pal_.uv(sideCell));
+            mb.quadToward(vec3(o0, bottom), vec3(o1, bottom), vec3(o1, top), vec3(o0, top), vec3(mid, 0),
+                          pal_.uv(sideCell));
+            mb.quadToward(vec3(i0, bottom), vec3(i1, bottom), vec3(i1, top), vec3(i0, top), vec3(-mid, 0),
+                          pal_.uv(sideCell));
+        }
+    }
+
     // Orients a quad so it faces up, whatever order its corners came in.
     void quadUp(vec3 a, vec3 b, vec3 c, vec3 d, vec2 uv) { quadUp(a, b, c, d, uv, uv, uv, uv); }
     void quadUp(vec3 a, vec3 b, vec3 c, vec3 d, vec2 ua, vec2 ub, vec2 uc, vec2 ud) {
@@ -229,18 +249,6 @@ public:
 private:
     const Palette& pal_;
 };
-
-// A rounded rectangle around [lo, hi], counter-clockwise seen from above.
-std::vector<vec2> roundedRect(vec2 lo, vec2 hi, float r) {
-    std::vector<vec2> pts;
-    vec2 corners[4] = {{hi.x - r, lo.y + r}, {hi.x - r, hi.y - r}, {lo.x + r, hi.y - r}, {lo.x + r, lo.y + r}};
-    for (int c = 0; c < 4; ++c)
-        for (int k = 0; k <= 6; ++k) {
-            float a = (float(c) * 90.0f - 90.0f + 15.0f * float(k)) * float(M_PI) / 180.0f;
-            pts.push_back(corners[c] + r * vec2(std::cos(a), std::sin(a)));
-        }
-    return pts;
-}
 
 std::vector<vec2> circleOutline(vec2 c, vec2 r, int n) {
     std::vector<vec2> pts;
@@ -262,6 +270,9 @@ void platePines(CircuitBuilder& cb, const Palette& pal, const std::vector<::Prop
     const glm::mat4 toModel = cb.mb.transform();
     for (const ::Prop& p : props) {
         if (std::string(p.model) != "res/snowytree.c3b") continue;
+        // A patch of the plate under it, where no ring's band runs.
+        cb.mb.setTransform(toModel);
+        cb.slab(circleOutline(p.position, vec2(1.4f * p.scale), 16), plateTop, 40, PlateTop, Soil);
         const vec3 shrink(0.9f * p.scale, 0.99f * p.scale, 0.9f * p.scale);
         cb.mb.setTransform(toModel * glm::translate(glm::mat4(1), vec3(p.position, 0)) * eng::rotationMatrix(p.rotation) *
                            glm::scale(glm::mat4(1), shrink));
@@ -270,35 +281,30 @@ void platePines(CircuitBuilder& cb, const Palette& pal, const std::vector<::Prop
     cb.mb.setTransform(toModel);
 }
 
-// A circuit of rings with the player's ring on top: a plate under it all,
+// What a circuit model stands on in the track carousel, under the race's
+// ground: nothing, a disc under each ring, or a band under each ring's road.
+enum class Plate { None, Discs, Bands };
+
+// A circuit of rings with the player's ring on top: a plate under the rings,
 // the crossing roads a little lower, the player's ring with solid kerbs.
 void ringCircuit(AssetOut& out, const char* name, const RoadPlacement& pl, const Lane& player,
-                 const std::vector<Lane>& others, float surface, bool withPlate, float plateTop,
+                 const std::vector<Lane>& others, float surface, Plate plate, float plateTop,
                  const std::vector<::Prop>& props = {}) {
     Palette pal(8, 8, 32);  // the layout every circuit texture shares
     CircuitBuilder cb(pl, pal);
-    vec2 lo(1e9f), hi(-1e9f);
-    for (const Lane* l : {&player}) {
-        lo = glm::min(lo, l->centre - vec2(l->rx, l->ry));
-        hi = glm::max(hi, l->centre + vec2(l->rx, l->ry));
+    // Every ring stands on a disc or a band of its own, so the plate's
+    // outline is the circuit's own figure of rings that touch or cross. A
+    // locked circuit shows only that outline, all black: bands keep the
+    // rings' holes in it.
+    const float margin = kHalfWidth + kKerb + 25;
+    std::vector<Lane> all = others;
+    all.push_back(player);
+    for (const Lane& l : all) {
+        vec2 r(l.rx, l.ry);
+        if (plate == Plate::Discs) cb.slab(circleOutline(l.centre, r + margin, 48), plateTop, 40, PlateTop, Soil);
+        if (plate == Plate::Bands) cb.band(l.centre, r - margin, r + margin, plateTop, 40, PlateTop, Soil);
     }
-    for (const Lane& l : others) {
-        lo = glm::min(lo, l.centre - vec2(l.rx, l.ry));
-        hi = glm::max(hi, l.centre + vec2(l.rx, l.ry));
-    }
-    float margin = kHalfWidth + kKerb + 25;
-    // Rings that only touch stand on a disc each, so the plate's outline
-    // (all a locked circuit shows in the carousel) is the circuit's own shape.
-    bool touching = !others.empty();
-    for (const Lane& l : others) touching &= glm::length(l.centre - player.centre) >= player.rx + l.rx - 1;
-    if (withPlate && touching) {
-        std::vector<Lane> all = others;
-        all.push_back(player);
-        for (const Lane& l : all) cb.slab(circleOutline(l.centre, vec2(l.rx, l.ry) + margin, 48), plateTop, 40, PlateTop, Soil);
-    } else if (withPlate) {
-        cb.slab(roundedRect(lo - margin, hi + margin, 90), plateTop, 40, PlateTop, Soil);
-    }
-    if (withPlate) platePines(cb, pal, props, plateTop);
+    if (plate != Plate::None) platePines(cb, pal, props, plateTop);
     for (const Lane& l : others) cb.road(l, surface - kLowerBy, {}, true);
     cb.road(player, surface, others, false);
     writeModel(out, name, cb.mb);
@@ -456,8 +462,10 @@ void genCircuits(AssetOut& out) {
         }
         std::vector<Lane> others;
         for (const Ring& r : c.opponentRings) others.push_back(laneOf(r));
-        bool carousel = std::string(c.carousel.model) == c.road.model;
-        ringCircuit(out, c.road.model, placed(c.road), laneOf(c.player.ring), others, kRoadSurface, carousel,
+        // A race's road that is also the carousel's model of a circuit that
+        // can be locked.
+        Plate plate = std::string(c.carousel.model) == c.road.model ? Plate::Bands : Plate::None;
+        ringCircuit(out, c.road.model, placed(c.road), laneOf(c.player.ring), others, kRoadSurface, plate,
                     kRoadSurface - 3.6f, c.props);
     }
     // The base circuit for the carousel: centred on its own middle, at the
@@ -471,7 +479,7 @@ void genCircuits(AssetOut& out) {
     std::vector<Lane> baseOthers;
     for (const Ring& r : base.opponentRings) baseOthers.push_back(laneOf(r));
     ringCircuit(out, base.carousel.model, {(lo + hi) * 0.5f, kRoadSurface, vec3(0.09f)}, laneOf(base.player.ring),
-                baseOthers, kRoadSurface, true, kRoadSurface - 0.6f);
+                baseOthers, kRoadSurface, Plate::Discs, kRoadSurface - 0.6f);
 
     ground(out);
     out.write("res/groundtexture.png",
