@@ -1,11 +1,12 @@
 // Benchmarks of the race's per-frame work, on the null renderer: the game's
-// own step, and building the frame's draw list, also after a long race has
-// left thousands of faded trails behind.
+// own step on each circuit, and building the frame's draw list, also after a
+// long race on the base circuit has left thousands of faded trails behind.
 #include "app/game_state.h"
 #include "engine/director.h"
 #include "engine/files.h"
 #include "engine/gfx.h"
-#include "race/Level1.h"
+#include "app/screens.h"
+#include "race/RaceLayer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,24 +16,37 @@ namespace {
 
 struct RaceFixture {
     std::unique_ptr<eng::Gfx> gfx = eng::createNullGfx();
-    RaceFixture() {
+    explicit RaceFixture(int track = 1) {
         auto& d = eng::Director::get();
         d.setWindowSize({1136, 640}, {1136, 640});
         d.setGfx(gfx.get());
         d.assets().setRoot(LAPTAP_ASSET_DIR);
         std::string data = (std::filesystem::temp_directory_path() / "laptap-bench").string();
         eng::setWritableDir(data);
-        d.runWithScene(Level1::createScene());
+        d.runWithScene(createRaceScene(track - 1));
     }
     ~RaceFixture() { eng::Director::get().shutdown(); }
-    Level1& race() { return *static_cast<Level1*>(eng::Director::get().runningScene()->screenLayer()); }
+    RaceLayer& race() { return *static_cast<RaceLayer*>(eng::Director::get().runningScene()->screenLayer()); }
 };
 
+// The argument is the circuit, 1 to 5. A race that has ended is started
+// again off the clock, so the figure is that of races running (and of the
+// crash shakes' frames, about one in fifteen).
 void BM_RaceStep(benchmark::State& state) {
-    RaceFixture f;
-    for (auto _ : state) eng::Director::get().step();
+    const int track = int(state.range(0));
+    RaceFixture f(track);
+    auto& d = eng::Director::get();
+    for (auto _ : state) {
+        d.step();
+        if (gameOverValue) {
+            state.PauseTiming();
+            d.replaceScene(createRaceScene(track - 1));
+            d.step();
+            state.ResumeTiming();
+        }
+    }
 }
-BENCHMARK(BM_RaceStep);
+BENCHMARK(BM_RaceStep)->DenseRange(1, 5);
 
 void BM_RaceDraw(benchmark::State& state) {
     RaceFixture f;
