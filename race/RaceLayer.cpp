@@ -82,6 +82,7 @@ bool RaceLayer::init() {
         fall->setPosition(cd.weatherAt);
         fall->setAdditive(true);
         ParticleEmitter* raw = fall.get();
+        drawOverHud(raw);  // falls over the cars, as it always has
         addChild(fall);
         raw->resetSystem();
         raw->setColor(Color3B::white());
@@ -102,19 +103,33 @@ bool RaceLayer::init() {
     for (int* flag : kFlags) *flag = 0;
     scheduleUpdate();
     makeScenery();
-    drawHudOverPlayfield();
+    setDrawOrders();
     // The first step puts the car on its ring.
     if (cd.player.movedAtEnd) playerCar->setPosition(cd.player.end);
     return true;
 }
 
-void RaceLayer::drawHudOverPlayfield() {
-    // Tall scenery (the green circuit's trees stand over its lap counter and
-    // its left pedal) must never hide what the player reads or presses: the
-    // HUD is drawn after every model of the race, still under the panels.
-    constexpr float kOverPlayfield = 1;
+// The race is drawn in three orders: the circuit with its scenery, then the
+// HUD over it (tall scenery, the green circuit's trees, stands over its lap
+// counter and its left pedal), then what moves on the circuit over both, so
+// that no HUD node ever hides a car, a coin, a trail or the sparks. The
+// panels come after all three.
+namespace {
+constexpr float kHudOrder = 1;
+constexpr float kMovingOrder = 2;
+}  // namespace
+
+void RaceLayer::setDrawOrders() {
     Node* hud[] = {scoreBoard, lapCounter, ghostDigits, coinIcon, coinCountLabel, pedalImages[0], pedalImages[1]};
-    for (Node* n : hud) n->setGlobalZOrder(kOverPlayfield);
+    for (Node* n : hud) n->setGlobalZOrder(kHudOrder);
+    drawOverHud(playerCar);
+    for (Node* car : opponents) drawOverHud(car);
+    drawOverHud(coin);
+    drawOverHud(smoke);
+}
+
+void RaceLayer::drawOverHud(Node* node) {
+    if (node) node->setGlobalZOrder(kMovingOrder);
 }
 
 void RaceLayer::fitLayout(Vec2 layerPosition) {
@@ -526,10 +541,11 @@ static std::shared_ptr<Trail> startTrail(RaceLayer& race, std::vector<std::share
 
 void RaceLayer::spawnBrakes() {
     auto trail = startTrail(*this, brakeStreaks);
+    drawOverHud(trail->streak);
     trail->runAction(sequence({delay(0.5f), callFuncN([this](Node* n) { removeStreak(n); })}));
 }
 
-void RaceLayer::spawnAcc() { startTrail(*this, accStreaks); }
+void RaceLayer::spawnAcc() { drawOverHud(startTrail(*this, accStreaks)->streak); }
 
 void RaceLayer::removeStreak(Node* node) {
     if (auto* trail = dynamic_cast<MotionStrakBrakes*>(node)) trail->following = false;
@@ -586,6 +602,7 @@ bool RaceLayer::crashWith(int k) {
         auto sparks = ParticleEmitter::create("res/small.plist");
         sparks->setPosition3D(cars[i]->position3D());
         crashEmitters[i] = sparks.get();
+        drawOverHud(sparks.get());
         addChild(sparks, 5);
     }
     ShakeScreenFunc(10);

@@ -168,6 +168,8 @@ protected:
     // happens) once a crash has begun: one crash, one game over per race.
     bool crashWith(int opponent);
 
+    // Draws `node` with what moves on the circuit, over the HUD.
+    void drawOverHud(eng::Node* node);
     void playClick();
     eng::Model* addModel(const std::string& model, const std::string& texture, int z);
     eng::Sprite* addSprite(const std::string& file, int z);
@@ -194,7 +196,7 @@ private:
     void makeOpponents();  // parked, with `score` reset between the first and the second
     void makeBodies();     // body carriers and their boxes, with the set-up's log line
     void makeScenery();    // ground or water, the shadow, the props
-    void drawHudOverPlayfield();
+    void setDrawOrders();  // the HUD over the circuit, what moves over the HUD
     eng::Size attachBody(int index, const eng::Model& standsFor, const Body& body, bool anchorAtOrigin);
     // Which half a touch is on: -1 brake, 1 throttle, 0 neither.
     int pedalOf(const eng::Touch& touch) const;

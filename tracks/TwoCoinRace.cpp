@@ -13,6 +13,7 @@ void TwoCoinRace::afterCoin() {
     coinTwo->setPosition3D(circuit().coins.at(1));
     coinTwo->setScale(200);
     coinTwo->setRotation3D({90, -60, 0});
+    drawOverHud(coinTwo);
     coinTwo->runAction(eng::repeatForever(eng::callFunc([this] { rotateCoinTwo(); })));
 }
 

@@ -109,7 +109,9 @@ const CircuitPictures kRows[] = {
      {{528, 535, 30}, {528, 100, 30}},
      {{538, 520, 0}, {538, 100, 0}, {55, 90, 0}, {55, 28, 0}, {1050, 120, 0}, {1046, 630, 0}, {936, 630, 0}},
      {{88, 330, 0}, {130, 90, 0}, {950, 120, 0}},
-     {"--set", "a=200", "--set", "b=30", "--set", "c=90", "--set", "d=200", "--set", "e=20"},
+     // Opponent 1 starts under the right pedal hint, opponent 2 under the lap
+     // counter: cars are drawn over the HUD.
+     {"--set", "a=200", "--set", "b=123", "--set", "c=268", "--set", "d=200", "--set", "e=20"},
      {2, 32},
      {{"playerCar", 48, 20}, {"opponent1", 213, 22}, {"opponent2", 0, 22}, {"opponent3", 175, 22},
       {"opponent4", 213, 22}}},
