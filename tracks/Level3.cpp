@@ -23,20 +23,22 @@ std::shared_ptr<Scene> Level3::createScene() { return makeScene<Level3>(); }
 std::shared_ptr<Scene> Level3::newRace() const { return createScene(); }
 
 void Level3::afterOpponents() {
-    void (Level3::*const outward[4])() = {&Level3::flipCallX1, &Level3::flipCallX2, &Level3::flipCallX3,
-                                          &Level3::flipCallX4};
-    void (Level3::*const back[4])() = {&Level3::flipCallY1, &Level3::flipCallY2, &Level3::flipCallY3,
-                                       &Level3::flipCallY4};
+    // Crossing car k's turns: at the right end, then back at the left end.
+    using Turn = void (Level3::*)();
+    static constexpr Turn kTurns[4][2] = {{&Level3::flipCallX1, &Level3::flipCallY1},
+                                          {&Level3::flipCallX2, &Level3::flipCallY2},
+                                          {&Level3::flipCallX3, &Level3::flipCallY3},
+                                          {&Level3::flipCallX4, &Level3::flipCallY4}};
     for (int k = 0; k < 4; ++k) {
         const Shuttle& s = circuit().opponents[size_t(k)].shuttle;
-        auto there = outward[k], home = back[k];
+        const Turn there = kTurns[k][0], back = kTurns[k][1];
         // Moves go to absolute points: the first leaves from the start point,
         // every later one runs between the two ends.
         opponents[k]->runAction(repeatForever(sequence({
             moveTo(s.seconds, s.rightEnd),
             callFunc([this, there] { (this->*there)(); }),
             moveTo(s.seconds, s.leftEnd),
-            callFunc([this, home] { (this->*home)(); }),
+            callFunc([this, back] { (this->*back)(); }),
         })));
     }
 }

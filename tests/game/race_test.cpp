@@ -234,6 +234,33 @@ TEST(Opponents, JoinAtScores1_6_11_23AndStay) {
     }
 }
 
+// The water circuit's crossing cars join by the same rule and show from the
+// step that switches them on; a score that is no multiple leaves them on.
+TEST(Opponents, OnTheWaterJoinAtScores1_6_11_23AndStayInSight) {
+    struct Step {
+        int score;
+        int visible;  // how many of the four are in sight
+    };
+    const Step steps[] = {{0, 0}, {1, 1}, {5, 1}, {6, 2}, {7, 2}, {10, 2}, {11, 3}, {12, 3}, {22, 3}, {23, 4}, {24, 4}};
+    std::string script;
+    std::vector<long long> at;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        long long f = 2 + 2 * long(i);
+        script += line(f, "set score=" + std::to_string(steps[i].score));
+        at.push_back(f);
+    }
+    RaceRun r = race(kWater, {}, at.back() + 1, at, script);
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE("score " + std::to_string(steps[i].score));
+        for (int k = 1; k <= 4; ++k) {
+            bool on = k <= steps[i].visible;
+            EXPECT_EQ(r.globals(at[i])["var" + std::to_string(k)], on ? 1 : 0) << "opponent " << k;
+            EXPECT_EQ(r.layer(at[i])["nodes"]["opponent" + std::to_string(k)]["visible"], on) << "opponent " << k;
+        }
+    }
+    EXPECT_TRUE(r.gameOvers().empty());
+}
+
 TEST(Pedals, ThrottleAndBrakeRampToTheCarsLimitsAndDriftBack) {
     struct Case {
         const char* what;
