@@ -47,8 +47,8 @@ void Audio::close() {
     for (auto& [_, c] : chunks_)
         if (c) Mix_FreeChunk(c);
     chunks_.clear();
-    if (music_) Mix_FreeMusic(music_);
-    music_ = nullptr;
+    freeMusic();
+    musicFile_.clear();
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -102,22 +102,36 @@ void Audio::stopAllEffects() {
     channelHandle_.clear();
 }
 
+void Audio::freeMusic() {
+    if (music_) {
+        Mix_HaltMusic();
+        Mix_FreeMusic(music_);
+    }
+    music_ = nullptr;
+    if (musicStream_) SDL_RWclose(musicStream_);
+    musicStream_ = nullptr;
+    musicBytes_.clear();
+    musicBytes_.shrink_to_fit();
+}
+
 void Audio::playBackgroundMusic(const std::string& file, bool loop) {
     trace::event("music_started", {{"file", file}, {"loop", loop}});
     if (!open_) return;
-    if (file != musicFile_ || !music_) {
-        if (music_) {
-            Mix_HaltMusic();
-            Mix_FreeMusic(music_);
-        }
-        std::string path = Director::get().assets().pathOf(file);
-        music_ = Mix_LoadMUS(path.c_str());
+    // A file that failed is not read, nor warned about, again.
+    if (file != musicFile_) {
+        freeMusic();
         musicFile_ = file;
+        Assets& assets = Director::get().assets();
+        if (!assets.readFile(file, musicBytes_)) return;
+        std::string error;
+        music_ = openMusic(musicBytes_, musicStream_, error);
         if (!music_) {
-            logWarning("SOUND: %s: %s", path.c_str(), Mix_GetError());
+            logWarning("SOUND: %s: %s", assets.pathOf(file).c_str(), error.c_str());
+            freeMusic();
             return;
         }
     }
+    if (!music_) return;
     Mix_VolumeMusic(volume128(musicVolume_));
     Mix_PlayMusic(music_, loop ? -1 : 1);
 }

@@ -7,7 +7,9 @@
 // here, through libmpg123 told to keep quiet, frame by frame under the same
 // limit; a file that ends before the length its header announces is refused.
 // Either way SDL_mixer only ever sees a well-formed WAV in memory, on a stream
-// we open and close ourselves.
+// we open and close ourselves. Music is streamed by the mixer from a WAV: a
+// WAV file of it is only walked, the same way (a format of no channels
+// crashed the mixer), and an MP3 is decoded to one like an effect.
 #include "engine/audio.h"
 
 #include <SDL.h>
@@ -74,15 +76,21 @@ Mix_Chunk* chunkFromWav(const uint8_t* data, size_t size, std::string& error) {
     return chunk;
 }
 
-Mix_Chunk* decodeWav(const std::vector<uint8_t>& b, const MixerFormat& mixer, std::string& error) {
+// What a WAV's chunks say, once each is known to lie within the file.
+struct WavLayout {
+    uint32_t rate = 0, channels = 0, bits = 0;
+    uint64_t dataBytes = 0;
+    uint64_t riffBytes = 0;  // the whole RIFF, header included
+};
+
+bool walkWav(const std::vector<uint8_t>& b, WavLayout& wav, std::string& error) {
     const uint64_t size = b.size();
     const uint64_t riff = uint64_t(le32(&b[4])) + 8;
     if (riff > size) {
         error = "cut short: its header declares " + std::to_string(riff) + " bytes, the file has " + std::to_string(size);
-        return nullptr;
+        return false;
     }
     uint64_t at = 12;
-    uint32_t rate = 0, channels = 0, bits = 0;
     bool haveFormat = false;
     while (at + 8 <= riff) {
         const uint8_t* head = &b[at];
@@ -90,32 +98,51 @@ Mix_Chunk* decodeWav(const std::vector<uint8_t>& b, const MixerFormat& mixer, st
         if (at + 8 + length > riff) {
             error = "cut short: the '" + std::string(reinterpret_cast<const char*>(head), 4) + "' chunk declares " +
                     std::to_string(length) + " bytes, " + std::to_string(riff - at - 8) + " are left";
-            return nullptr;
+            return false;
         }
         if (std::memcmp(head, "fmt ", 4) == 0 && length >= 16) {
-            channels = le16(head + 10);
-            rate = le32(head + 12);
-            bits = le16(head + 22);
+            wav.channels = le16(head + 10);
+            wav.rate = le32(head + 12);
+            wav.bits = le16(head + 22);
             haveFormat = true;
         } else if (std::memcmp(head, "data", 4) == 0) {
-            if (!haveFormat || channels == 0 || rate == 0) {
+            if (!haveFormat || wav.channels == 0 || wav.rate == 0) {
                 error = "no usable format before its sound data";
-                return nullptr;
+                return false;
             }
-            // Compressed formats (ADPCM) hold 4 bits a sample; none holds fewer.
-            const uint64_t frames = length * 8 / (uint64_t(std::max<uint32_t>(bits, 4)) * channels);
-            const uint64_t mixed = mixedBytes(frames, rate, mixer);
-            if (mixed > kMaxSoundBytes) {
-                error = "its " + std::to_string(length) + " bytes of sound at " + std::to_string(rate) +
-                        " Hz would take " + mb(mixed) + ", more than the " + mb(kMaxSoundBytes) + " a sound may";
-                return nullptr;
-            }
-            return chunkFromWav(b.data(), size_t(riff), error);
+            wav.dataBytes = length;
+            wav.riffBytes = riff;
+            return true;
         }
         at += 8 + length + (length & 1);
     }
     error = "no sound data";
-    return nullptr;
+    return false;
+}
+
+Mix_Chunk* decodeWav(const std::vector<uint8_t>& b, const MixerFormat& mixer, std::string& error) {
+    WavLayout wav;
+    if (!walkWav(b, wav, error)) return nullptr;
+    // Compressed formats (ADPCM) hold 4 bits a sample; none holds fewer.
+    const uint64_t frames = wav.dataBytes * 8 / (uint64_t(std::max<uint32_t>(wav.bits, 4)) * wav.channels);
+    const uint64_t mixed = mixedBytes(frames, wav.rate, mixer);
+    if (mixed > kMaxSoundBytes) {
+        error = "its " + std::to_string(wav.dataBytes) + " bytes of sound at " + std::to_string(wav.rate) +
+                " Hz would take " + mb(mixed) + ", more than the " + mb(kMaxSoundBytes) + " a sound may";
+        return nullptr;
+    }
+    return chunkFromWav(b.data(), size_t(wav.riffBytes), error);
+}
+
+bool isWav(const std::vector<uint8_t>& b) {
+    return b.size() >= 12 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "WAVE", 4) == 0;
+}
+
+// An ID3 tag, or an MPEG audio frame's sync bits.
+bool isMp3(const std::vector<uint8_t>& b) {
+    const bool id3 = b.size() >= 10 && std::memcmp(b.data(), "ID3", 3) == 0;
+    const bool sync = b.size() >= 4 && b[0] == 0xFF && (b[1] & 0xE0) == 0xE0;
+    return id3 || sync;
 }
 
 struct Mpg123Deleter {
@@ -125,12 +152,13 @@ struct Mpg123Deleter {
     }
 };
 
-Mix_Chunk* decodeMp3(const std::vector<uint8_t>& b, const MixerFormat& mixer, std::string& error) {
+// An MP3 decoded whole into `wav`, a WAV image of 16-bit PCM.
+bool mp3ToWav(const std::vector<uint8_t>& b, const MixerFormat& mixer, std::vector<uint8_t>& wav, std::string& error) {
     int err = MPG123_OK;
     std::unique_ptr<mpg123_handle, Mpg123Deleter> mh(mpg123_new(nullptr, &err));
     if (!mh) {
         error = std::string("the MP3 decoder could not start: ") + mpg123_plain_strerror(err);
-        return nullptr;
+        return false;
     }
     // Its messages come to us as error codes, never to the terminal.
     mpg123_param(mh.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
@@ -139,10 +167,10 @@ Mix_Chunk* decodeMp3(const std::vector<uint8_t>& b, const MixerFormat& mixer, st
     if (mpg123_open_feed(mh.get()) != MPG123_OK || mpg123_set_filesize(mh.get(), off_t(b.size())) != MPG123_OK ||
         mpg123_feed(mh.get(), b.data(), b.size()) != MPG123_OK) {
         error = std::string("the MP3 decoder refused it: ") + mpg123_strerror(mh.get());
-        return nullptr;
+        return false;
     }
     // The PCM goes straight into a WAV image behind a header filled in below.
-    std::vector<uint8_t> wav(44, 0);
+    wav.assign(44, 0);
     long rate = 0;
     int channels = 0;
     uint8_t buffer[16384];
@@ -155,7 +183,7 @@ Mix_Chunk* decodeMp3(const std::vector<uint8_t>& b, const MixerFormat& mixer, st
             mpg123_getformat(mh.get(), &r, &c, &enc);
             if (rate != 0 && (r != rate || c != channels)) {
                 error = "its format changes midway";
-                return nullptr;
+                return false;
             }
             rate = r;
             channels = c;
@@ -163,25 +191,25 @@ Mix_Chunk* decodeMp3(const std::vector<uint8_t>& b, const MixerFormat& mixer, st
         if (done > 0) {
             if (rate <= 0 || channels <= 0) {
                 error = "sound before its format";
-                return nullptr;
+                return false;
             }
             wav.insert(wav.end(), buffer, buffer + done);
             const uint64_t frames = (wav.size() - 44) / (2 * uint64_t(channels));
             if (mixedBytes(frames, uint64_t(rate), mixer) > kMaxSoundBytes) {
                 error = "it decodes to more than the " + mb(kMaxSoundBytes) + " a sound may take";
-                return nullptr;
+                return false;
             }
         }
         if (rc == MPG123_NEED_MORE || rc == MPG123_DONE) break;
         if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT) {
             error = std::string("bad MP3 data: ") + mpg123_strerror(mh.get());
-            return nullptr;
+            return false;
         }
     }
     const uint64_t pcm = wav.size() - 44;
     if (rate <= 0 || channels <= 0 || pcm == 0) {
         error = "no MP3 frames";
-        return nullptr;
+        return false;
     }
     // An encoder's info frame announces the length; a file cut short falls short of it.
     const off_t announced = mpg123_length(mh.get());
@@ -189,7 +217,7 @@ Mix_Chunk* decodeMp3(const std::vector<uint8_t>& b, const MixerFormat& mixer, st
     if (announced > 0 && frames < uint64_t(announced)) {
         error = "cut short: " + std::to_string(frames) + " of the " + std::to_string(announced) +
                 " sample frames its header announces";
-        return nullptr;
+        return false;
     }
     std::vector<uint8_t> head;
     head.insert(head.end(), {'R', 'I', 'F', 'F'});
@@ -205,6 +233,12 @@ Mix_Chunk* decodeMp3(const std::vector<uint8_t>& b, const MixerFormat& mixer, st
     head.insert(head.end(), {'d', 'a', 't', 'a'});
     put32(head, uint32_t(pcm));
     std::memcpy(wav.data(), head.data(), 44);
+    return true;
+}
+
+Mix_Chunk* decodeMp3(const std::vector<uint8_t>& b, const MixerFormat& mixer, std::string& error) {
+    std::vector<uint8_t> wav;
+    if (!mp3ToWav(b, mixer, wav, error)) return nullptr;
     return chunkFromWav(wav.data(), wav.size(), error);
 }
 
@@ -213,14 +247,41 @@ Mix_Chunk* decodeMp3(const std::vector<uint8_t>& b, const MixerFormat& mixer, st
 Mix_Chunk* decodeSound(const std::vector<uint8_t>& bytes, std::string& error) {
     MixerFormat mixer;
     if (!mixerFormat(mixer, error)) return nullptr;
-    const uint8_t* b = bytes.data();
-    if (bytes.size() >= 12 && std::memcmp(b, "RIFF", 4) == 0 && std::memcmp(b + 8, "WAVE", 4) == 0)
-        return decodeWav(bytes, mixer, error);
-    const bool id3 = bytes.size() >= 10 && std::memcmp(b, "ID3", 3) == 0;
-    const bool sync = bytes.size() >= 4 && b[0] == 0xFF && (b[1] & 0xE0) == 0xE0;
-    if (id3 || sync) return decodeMp3(bytes, mixer, error);
+    if (isWav(bytes)) return decodeWav(bytes, mixer, error);
+    if (isMp3(bytes)) return decodeMp3(bytes, mixer, error);
     error = bytes.empty() ? "empty file" : "neither WAV nor MP3";
     return nullptr;
+}
+
+Mix_Music* openMusic(std::vector<uint8_t>& bytes, SDL_RWops*& stream, std::string& error) {
+    stream = nullptr;
+    if (isWav(bytes)) {
+        WavLayout wav;
+        if (!walkWav(bytes, wav, error)) return nullptr;
+    } else if (isMp3(bytes)) {
+        // The mixer's own MP3 streaming prints to the terminal: ours is quiet.
+        MixerFormat mixer;
+        std::vector<uint8_t> wav;
+        if (!mixerFormat(mixer, error) || !mp3ToWav(bytes, mixer, wav, error)) return nullptr;
+        bytes.swap(wav);
+    } else {
+        // Never left to the mixer to guess: it would hand the bytes to every
+        // tracker-module parser it has.
+        error = bytes.empty() ? "empty file" : "neither WAV nor MP3";
+        return nullptr;
+    }
+    stream = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    if (!stream) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    Mix_Music* music = Mix_LoadMUSType_RW(stream, MUS_WAV, 0);
+    if (!music) {
+        error = Mix_GetError();
+        SDL_RWclose(stream);
+        stream = nullptr;
+    }
+    return music;
 }
 
 }  // namespace eng

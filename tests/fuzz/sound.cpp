@@ -1,5 +1,6 @@
-// Sound files (WAV and MP3) through the game's loader: a chunk within the size
-// limit, or a refusal with a reason; nothing printed, nothing leaked.
+// Sound files (WAV and MP3) through the game's loaders, as an effect and as
+// music: a chunk within the size limit, music the mixer opens, or a refusal
+// with a reason; nothing printed, nothing leaked.
 #include "fuzz.h"
 
 #include "engine/audio.h"
@@ -17,14 +18,37 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+void effect(const std::vector<uint8_t>& bytes) {
     std::string error;
-    Mix_Chunk* chunk = eng::decodeSound(std::vector<uint8_t>(data, data + size), error);
+    Mix_Chunk* chunk = eng::decodeSound(bytes, error);
     if (!chunk) {
         FUZZ_CHECK(!error.empty());
-        return 0;
+        return;
     }
     FUZZ_CHECK(chunk->alen > 0 && chunk->alen <= eng::kMaxSoundBytes + 4096);
     Mix_FreeChunk(chunk);
+}
+
+void music(std::vector<uint8_t> bytes) {
+    std::string error;
+    SDL_RWops* stream = nullptr;
+    Mix_Music* m = eng::openMusic(bytes, stream, error);
+    if (!m) {
+        FUZZ_CHECK(!error.empty() && !stream);
+        return;
+    }
+    FUZZ_CHECK(stream);
+    Mix_FreeMusic(m);
+    SDL_RWclose(stream);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::vector<uint8_t> bytes(data, data + size);
+    effect(bytes);
+    music(bytes);
     return 0;
 }

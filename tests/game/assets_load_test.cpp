@@ -228,6 +228,7 @@ TEST(GeneratedAssets, EveryFileLoadsByNameThroughTheEngineWithoutAWarning) {
         }
     }
     audio.playBackgroundMusic("res/havrel.wav", true);
+    EXPECT_TRUE(Mix_PlayingMusic());
     audio.stopAllEffects();
     audio.close();
     EXPECT_TRUE(gWarnings.empty()) << joined(gWarnings);
@@ -429,6 +430,63 @@ TEST(BrokenAssets, MissingOrDamagedFileGivesOneWarningNamingItAndAPlaceholder) {
             EXPECT_NE(gWarnings[0].find(d.name), std::string::npos) << gWarnings[0];
         }
     }
+    audio.close();
+}
+
+// The music the mixer streams, damaged: each file gets one warning and the
+// game plays on without music. A WAV of no channels crashed the mixer, a FIFO
+// blocked it for ever, and an MP3 it streamed printed to the terminal.
+TEST(BrokenAssets, DamagedMusicGivesOneWarningAndSilence) {
+    using namespace damaged;
+    const std::vector<uint8_t> wav = readBytes(fs::path(kRoot) / "res/havrel.wav");
+    const std::vector<uint8_t> mp3 = readBytes(fs::path(kRoot) / "res/carUnlock.mp3");
+    std::vector<uint8_t> noChannels = wav;
+    noChannels.at(find(noChannels, "fmt ") + 10) = 0;
+    noChannels.at(find(noChannels, "fmt ") + 11) = 0;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"no_channels.wav", noChannels},
+        {"half.wav", firstHalf(wav)},
+        {"bomb.wav", wavDeclaringData(wav, 0xA8000000u)},
+        {"garbage.wav", garbage(wav)},
+        {"half.mp3", firstHalf(mp3)},
+        {"garbage_tail.mp3", garbageTail(mp3)},
+        {"fifo.wav", {}},
+    };
+    const std::string dir = testing_game::freshDir("broken-music");
+    for (const auto& c : cases)
+        std::ofstream(dir + "/" + c.name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+    fs::remove(dir + "/fifo.wav");
+    ASSERT_EQ(mkfifo((dir + "/fifo.wav").c_str(), 0644), 0);
+    DirectorRoot root(dir);
+    eng::Audio& audio = eng::Audio::get();
+    audio.open(eng::Audio::Device::Dummy);
+    ASSERT_TRUE(audio.hasDevice());
+    WarningCatcher warnings;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gWarnings.clear();
+        StderrCatcher stderrText;
+        for (int ask = 0; ask < 2; ++ask) audio.playBackgroundMusic(c.name, true);
+        EXPECT_FALSE(Mix_PlayingMusic());
+        EXPECT_EQ(stderrText.text(), "");
+        EXPECT_EQ(gWarnings.size(), 1u) << joined(gWarnings);
+        if (!gWarnings.empty()) {
+            EXPECT_NE(gWarnings[0].find(c.name), std::string::npos) << gWarnings[0];
+        }
+    }
+    // A good MP3 plays as music, quietly.
+    gWarnings.clear();
+    StderrCatcher stderrText;
+    std::ofstream(dir + "/good.mp3", std::ios::binary).write(reinterpret_cast<const char*>(mp3.data()),
+                                                              std::streamsize(mp3.size()));
+    audio.playBackgroundMusic("good.mp3", false);
+    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_EQ(stderrText.text(), "");
+    EXPECT_TRUE(gWarnings.empty()) << joined(gWarnings);
     audio.close();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 struct Mix_Chunk;
+struct SDL_RWops;
 typedef struct _Mix_Music Mix_Music;
 
 namespace eng {
@@ -25,6 +26,14 @@ inline constexpr uint64_t kMaxSoundBytes = uint64_t(64) << 20;
 // damaged, cut short, of another kind or larger than kMaxSoundBytes once
 // decoded gives null and the reason in `error`; nothing is printed.
 Mix_Chunk* decodeSound(const std::vector<uint8_t>& bytes, std::string& error);
+
+// A WAV or MP3 file's bytes as music the mixer streams from `stream`, a
+// stream over `bytes`, which must outlive both; the caller frees the music
+// with Mix_FreeMusic, then the stream with SDL_RWclose. A WAV is walked as
+// decodeSound walks one first (chunks within the file, a usable format before
+// the sound); an MP3's bytes are replaced by the WAV it decodes to, within
+// kMaxSoundBytes. A refused file gives null, no stream and the reason in `error`.
+Mix_Music* openMusic(std::vector<uint8_t>& bytes, SDL_RWops*& stream, std::string& error);
 
 class Audio {
 public:
@@ -55,7 +64,12 @@ private:
     std::map<std::string, Mix_Chunk*> chunks_;
     std::map<int, unsigned> channelHandle_;  // channel -> handle playing on it
     std::map<unsigned, int> handleChannel_;
+    void freeMusic();
     Mix_Music* music_ = nullptr;
+    // What the mixer streams music_ from: the file's bytes, read through the
+    // assets like every other file, and our stream over them.
+    std::vector<uint8_t> musicBytes_;
+    SDL_RWops* musicStream_ = nullptr;
     std::string musicFile_;
 };
 
