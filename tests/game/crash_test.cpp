@@ -100,6 +100,17 @@ TEST(Crash, FromTheContactToTheResultPanel) {
     EXPECT_TRUE(r.services("showCBInterstitial").empty());
 }
 
+// What the player's presses lead to: clicks, services, the Back line and the
+// next screen, without the next screen's own set-up (its store loads, its log).
+std::vector<std::string> responses(const RaceRun& r, long long from, long long to) {
+    std::vector<std::string> out;
+    for (auto& s : r.story(from, to))
+        if (s.rfind("effect:", 0) == 0 || s.rfind("service:", 0) == 0 || s.rfind("scene:", 0) == 0 ||
+            s == "log:yoooooooooooooo" || s == "pause" || s == "resume")
+            out.push_back(s);
+    return out;
+}
+
 // Every circuit, left alone from a fresh install, ends the same way: the
 // crash heard twice, the shake, then the game-over step's saves and
 // submission, the layer and the result panel where the circuit puts them.
@@ -112,7 +123,8 @@ TEST(Crash, OnEveryCircuitTheGameOverSavesTheScoresAndShowsTheResultPanel) {
         SCOPED_TRACE(c.track.raceClass);
         Ending e = endingOf({}, "", 3000, c.track);
         ASSERT_GT(e.crash, 0);
-        RaceRun r = race(c.track, {}, e.over + 20, {e.crash, e.over - 1, e.over, e.over + 19});
+        RaceRun r = race(c.track, {}, e.over + 22, {e.crash, e.over - 1, e.over, e.over + 19},
+                         line(e.over + 20, "key back"));
         EXPECT_EQ(r.effects("res/accident.wav"), (std::vector<long long>{e.crash, e.crash}));
         // About 0.91 s of shake (a crash found in the step shakes from its own frame).
         EXPECT_NEAR(e.over - e.crash, 55, 1);
@@ -130,6 +142,11 @@ TEST(Crash, OnEveryCircuitTheGameOverSavesTheScoresAndShowsTheResultPanel) {
         EXPECT_EQ(r.gameOvers().size(), 1u);
         // The race stands still from the crash on.
         EXPECT_EQ(r.angle(c.track, e.over + 19), r.angle(c.track, e.crash));
+        // Back on the result panel: the garage, without a click; only the
+        // base circuit writes a line for the key.
+        std::vector<std::string> back = {"scene:CarMenu"};
+        if (c.track.number == 1) back.insert(back.begin(), "log:yoooooooooooooo");
+        EXPECT_EQ(responses(r, e.over + 1, e.over + 22), back);
     }
 }
 
@@ -253,16 +270,6 @@ TEST(Crash, PausingDuringTheShakeHoldsIt) {
     }
 }
 
-// What the player's presses lead to: clicks, services, the Back line and the
-// next screen, without the next screen's own set-up (its store loads, its log).
-std::vector<std::string> responses(const RaceRun& r, long long from, long long to) {
-    std::vector<std::string> out;
-    for (auto& s : r.story(from, to))
-        if (s.rfind("effect:", 0) == 0 || s.rfind("service:", 0) == 0 || s.rfind("scene:", 0) == 0 ||
-            s == "log:yoooooooooooooo" || s == "pause" || s == "resume")
-            out.push_back(s);
-    return out;
-}
 
 TEST(Crash, ResultPanelButtonsAndBack) {
     struct Case {
