@@ -333,6 +333,7 @@ std::shared_ptr<Mesh> Assets::mesh(const std::string& name) {
             if (gfx_) {
                 m->id = gfx_->createMesh(m->data, name);
                 m->owner = link_;
+                m->parts = splitIntoParts(m->data);
             }
         } else {
             logWarning("MODEL: %s: %s", pathOf(name).c_str(), error.c_str());

@@ -102,15 +102,35 @@ DrawList::Item& DrawList::newItem(Pass pass, TextureId texture) {
     return items_.back();
 }
 
+std::vector<MeshPart> splitIntoParts(const MeshData& mesh, uint32_t triangles) {
+    std::vector<MeshPart> parts;
+    const uint32_t step = std::max(triangles, 1u) * 3, n = uint32_t(mesh.indices.size()) / 3 * 3;
+    for (uint32_t first = 0; first < n; first += step) {
+        MeshPart p;
+        p.firstIndex = first;
+        p.indexCount = std::min(step, n - first);
+        p.boundsMin = Vec3(INFINITY);
+        p.boundsMax = Vec3(-INFINITY);
+        for (uint32_t k = first; k < first + p.indexCount; ++k) {
+            const MeshVertex& v = mesh.vertices[mesh.indices[k]];
+            Vec3 at(v.pos[0], v.pos[1], v.pos[2]);
+            p.boundsMin = glm::min(p.boundsMin, at);
+            p.boundsMax = glm::max(p.boundsMax, at);
+        }
+        parts.push_back(p);
+    }
+    return parts;
+}
+
 void DrawList::addModel(MeshId mesh, TextureId texture, const Mat4& world, Vec4 color, const float mn[3],
-                        const float mx[3]) {
+                        const float mx[3], const std::vector<MeshPart>* parts) {
     Item& it = newItem(Pass::Model, texture);
     it.mesh = mesh;
     it.model = uint32_t(models_.size());
     it.color = color;
     Vec3 lo(mn[0], mn[1], mn[2]), hi(mx[0], mx[1], mx[2]);
     it.depth = (cameras_[size_t(camera_)] * world * Vec4((lo + hi) * 0.5f, 1)).w;
-    models_.push_back({world, lo, hi});
+    models_.push_back({world, lo, hi, parts});
     ++modelCount_;
 }
 
@@ -175,41 +195,54 @@ void DrawList::sort() {
     sorted_ = true;
 }
 
-PixelRect DrawList::boxOf(const Item& it, const PixelRect& vp) const {
-    Mat4 m = cameras_[size_t(it.camera)];
+namespace {
+
+// Screen bounds (normalised device x, y) of points seen through `m`; false
+// when one lies at or behind the eye, and could be anywhere on screen.
+struct ScreenBounds {
     float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-    auto add = [&](Vec4 p) {
+    bool add(const Mat4& m, Vec4 p) {
         Vec4 c = m * p;
-        if (!(c.w > 1e-6f)) return false;  // at or behind the eye: anywhere on screen
+        if (!(c.w > 1e-6f)) return false;
         float x = c.x / c.w, y = c.y / c.w;
         minX = std::min(minX, x);
         maxX = std::max(maxX, x);
         minY = std::min(minY, y);
         maxY = std::max(maxY, y);
         return true;
-    };
+    }
+    // To pixels of `vp`, a pixel wider on every side, clamped before the cast.
+    PixelRect pixels(const PixelRect& vp) const {
+        auto px = [](float ndc, int origin, int size) {
+            return float(origin) + (std::clamp(ndc, -2.0f, 2.0f) * 0.5f + 0.5f) * float(size);
+        };
+        int x0 = int(std::floor(px(minX, vp.x, vp.w))) - 1, x1 = int(std::ceil(px(maxX, vp.x, vp.w))) + 1;
+        int y0 = int(std::floor(px(minY, vp.y, vp.h))) - 1, y1 = int(std::ceil(px(maxY, vp.y, vp.h))) + 1;
+        return PixelRect{x0, y0, x1 - x0, y1 - y0}.intersect(vp);
+    }
+};
+
+}  // namespace
+
+PixelRect projectedBox(const Mat4& mvp, Vec3 lo, Vec3 hi, const PixelRect& vp) {
+    ScreenBounds b;
+    for (int i = 0; i < 8; ++i)
+        if (!b.add(mvp, Vec4(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z, 1))) return vp;
+    return b.pixels(vp);
+}
+
+PixelRect DrawList::boxOf(const Item& it, const PixelRect& vp) const {
+    const Mat4& m = cameras_[size_t(it.camera)];
     if (it.pass == Pass::Model) {
         const ModelDraw& md = models_[it.model];
-        m = m * md.world;
-        for (int i = 0; i < 8; ++i) {
-            Vec4 p(i & 1 ? md.boundsMax.x : md.boundsMin.x, i & 2 ? md.boundsMax.y : md.boundsMin.y,
-                   i & 4 ? md.boundsMax.z : md.boundsMin.z, 1);
-            if (!add(p)) return vp;
-        }
-    } else {
-        for (uint32_t k = 0; k < it.vertexCount; ++k) {
-            const FlatVertex& v = vertices_[it.firstVertex + k];
-            if (!add(Vec4(v.x, v.y, v.z, 1))) return vp;
-        }
+        return projectedBox(m * md.world, md.boundsMin, md.boundsMax, vp);
     }
-    // To pixels, a pixel wider on every side, clamped before the cast.
-    auto px = [](float ndc, int origin, int size) {
-        float p = float(origin) + (std::clamp(ndc, -2.0f, 2.0f) * 0.5f + 0.5f) * float(size);
-        return p;
-    };
-    int x0 = int(std::floor(px(minX, vp.x, vp.w))) - 1, x1 = int(std::ceil(px(maxX, vp.x, vp.w))) + 1;
-    int y0 = int(std::floor(px(minY, vp.y, vp.h))) - 1, y1 = int(std::ceil(px(maxY, vp.y, vp.h))) + 1;
-    return PixelRect{x0, y0, x1 - x0, y1 - y0}.intersect(vp);
+    ScreenBounds b;
+    for (uint32_t k = 0; k < it.vertexCount; ++k) {
+        const FlatVertex& v = vertices_[it.firstVertex + k];
+        if (!b.add(m, Vec4(v.x, v.y, v.z, 1))) return vp;
+    }
+    return b.pixels(vp);
 }
 
 uint64_t DrawList::hashOf(const Item& it, const Gfx& gfx) const {
@@ -232,6 +265,7 @@ uint64_t DrawList::hashOf(const Item& it, const Gfx& gfx) const {
 void DrawList::describe(const PixelRect& viewport, const Gfx& gfx, FramePicture& out) {
     sort();
     boxes_.resize(items_.size());
+    viewport_ = viewport;
     out.viewport = viewport;
     Hasher cams;
     cams.word(cameras_.size());
@@ -276,9 +310,7 @@ void DrawList::submit(Gfx& gfx, const PixelRect* clip) {
         while (i < end) {
             const Item& it = items_[pass_[i]];
             if (it.pass == Pass::Model) {
-                const Mat4& vp = cameras_[size_t(it.camera)];
-                const Mat4& m = models_[it.model].world;
-                gfx.drawMesh(it.mesh, it.texture, vp * m, m, it.color);
+                drawModel(gfx, it, clip);
                 ++i;
             } else {
                 drawBatch(gfx, i, end, withModels && it.pass == Pass::Flat);
@@ -286,6 +318,28 @@ void DrawList::submit(Gfx& gfx, const PixelRect* clip) {
         }
         depthDirty = depthDirty || withModels;
     }
+}
+
+// A model in full, or inside `clip` the runs of its parts that meet it, each
+// run of neighbouring parts in one call.
+void DrawList::drawModel(Gfx& gfx, const Item& it, const PixelRect* clip) {
+    const ModelDraw& md = models_[it.model];
+    const Mat4 mvp = cameras_[size_t(it.camera)] * md.world;
+    if (!clip || !md.parts || md.parts->size() < 2) {
+        gfx.drawMesh(it.mesh, it.texture, mvp, md.world, it.color);
+        return;
+    }
+    uint32_t runFirst = 0, runCount = 0;
+    for (const MeshPart& p : *md.parts) {
+        if (projectedBox(mvp, p.boundsMin, p.boundsMax, viewport_).meets(*clip)) {
+            if (runCount == 0) runFirst = p.firstIndex;
+            runCount += p.indexCount;
+        } else if (runCount > 0) {
+            gfx.drawMeshPart(it.mesh, it.texture, mvp, md.world, it.color, runFirst, runCount);
+            runCount = 0;
+        }
+    }
+    if (runCount > 0) gfx.drawMeshPart(it.mesh, it.texture, mvp, md.world, it.color, runFirst, runCount);
 }
 
 // Draws consecutive flat items from pass_[i] on that share texture, blend,

@@ -303,8 +303,14 @@ public:
     }
 
     void drawMesh(MeshId mesh, TextureId texture, const Mat4& mvp, const Mat4& model, Vec4 color) override {
+        drawMeshPart(mesh, texture, mvp, model, color, 0, ~0u);
+    }
+
+    void drawMeshPart(MeshId mesh, TextureId texture, const Mat4& mvp, const Mat4& model, Vec4 color,
+                      uint32_t firstIndex, uint32_t indexCount) override {
         auto it = meshes_.find(mesh);
-        if (it == meshes_.end()) return;
+        if (it == meshes_.end() || firstIndex >= uint32_t(it->second.indexCount)) return;
+        indexCount = std::min(indexCount, uint32_t(it->second.indexCount) - firstIndex);
         glUseProgram(meshProg_);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -323,10 +329,11 @@ public:
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)0);
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)12);
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)24);
-        glDrawElements(GL_TRIANGLES, it->second.indexCount, GL_UNSIGNED_SHORT, nullptr);
+        glDrawElements(GL_TRIANGLES, GLsizei(indexCount), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(uintptr_t(firstIndex) * sizeof(uint16_t)));
         glEnable(GL_BLEND);
         ++stats_.drawCalls;
-        stats_.triangles += it->second.indexCount / 3;
+        stats_.triangles += int(indexCount / 3);
     }
 
     void drawFlat(TextureId texture, Blend blend, bool depthTest, const Mat4& viewProj, const FlatVertex* v,

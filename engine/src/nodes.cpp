@@ -162,7 +162,7 @@ void Model::draw(DrawList& list, const Mat4& world, float opacity) {
     if (!mesh_ || !mesh_->id || opacity <= 0) return;
     if (!list.inView(world, mesh_->data.boundsMin, mesh_->data.boundsMax)) return;
     list.addModel(mesh_->id, texture_ ? texture_->id : 0, world, tint(color(), opacity), mesh_->data.boundsMin,
-                  mesh_->data.boundsMax);
+                  mesh_->data.boundsMax, &mesh_->parts);
 }
 
 // --- Camera ---

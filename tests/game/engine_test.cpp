@@ -87,6 +87,9 @@ public:
     void drawMesh(MeshId m, TextureId, const Mat4&, const Mat4&, Vec4) override {
         calls.push_back("mesh" + std::to_string(m));
     }
+    void drawMeshPart(MeshId m, TextureId, const Mat4&, const Mat4&, Vec4, uint32_t first, uint32_t count) override {
+        calls.push_back("mesh" + std::to_string(m) + "[" + std::to_string(first) + "+" + std::to_string(count) + "]");
+    }
     void drawFlat(TextureId t, Blend, bool depth, const Mat4&, const FlatVertex*, int, const uint16_t*,
                   int indexCount) override {
         calls.push_back(std::string(depth ? "tested" : "untested") + std::to_string(t) + "x" +
@@ -187,6 +190,57 @@ TEST(DrawList, OnlyQuadsShowingTexelsOneToAPixelCountAsTexelExact) {
         ASSERT_EQ(gfx.quad.size(), 4u) << c.name;
         EXPECT_EQ(quadsShowTexelsOneToAPixel(camera, gfx.quad.data(), 4, kQuadIndices, 6, 64, 32, view), c.exact)
             << c.name;
+    }
+}
+
+// A model redrawn in a region draws only the runs of its triangles whose boxes
+// meet it, in their order; in full, the whole mesh at once.
+TEST(DrawList, ARegionDrawsOnlyTheMeshPartsThatMeetIt) {
+    // Four triangles, one in each quarter of clip space, in a 100 x 100 view.
+    MeshData mesh;
+    const float corners[4][2] = {{-0.9f, -0.9f}, {0.5f, -0.9f}, {-0.9f, 0.5f}, {0.5f, 0.5f}};
+    for (auto& c : corners) {
+        for (int k = 0; k < 3; ++k) {
+            MeshVertex v{};
+            v.pos[0] = c[0] + (k == 1 ? 0.3f : 0);
+            v.pos[1] = c[1] + (k == 2 ? 0.3f : 0);
+            mesh.indices.push_back(uint16_t(mesh.vertices.size()));
+            mesh.vertices.push_back(v);
+        }
+    }
+    const std::vector<MeshPart> parts = splitIntoParts(mesh, 1);
+    ASSERT_EQ(parts.size(), 4u);
+    EXPECT_EQ(parts[2].firstIndex, 6u);
+    EXPECT_EQ(parts[2].indexCount, 3u);
+    EXPECT_FLOAT_EQ(parts[3].boundsMax.x, 0.8f);
+    EXPECT_EQ(splitIntoParts(mesh).size(), 1u) << "48 triangles a part by default";
+
+    struct Case {
+        const char* name;
+        PixelRect clip;
+        std::vector<std::string> draws;
+    };
+    const Case cases[] = {
+        {"the lower left quarter", {0, 0, 30, 30}, {"mesh1[0+3]"}},
+        {"the lower half: two neighbours in one call", {0, 0, 100, 30}, {"mesh1[0+6]"}},
+        {"the left half: the first and the third", {0, 0, 30, 100}, {"mesh1[0+3]", "mesh1[6+3]"}},
+        {"the upper right quarter: the last part", {70, 70, 30, 30}, {"mesh1[9+3]"}},
+        {"the middle, where nothing lies", {45, 45, 5, 5}, {}},
+    };
+    const float mn[3] = {-0.9f, -0.9f, 0}, mx[3] = {0.8f, 0.8f, 0};
+    for (const Case& c : cases) {
+        DrawList list;
+        list.addCamera(Mat4(1.0f));
+        list.addModel(1, 0, Mat4(1.0f), Vec4(1), mn, mx, &parts);
+        RecordingGfx gfx;
+        FramePicture picture;
+        list.describe({0, 0, 100, 100}, gfx, picture);
+        list.submit(gfx, &c.clip);
+        std::vector<std::string> draws(gfx.calls.begin() + 1, gfx.calls.end());  // after the clear
+        EXPECT_EQ(draws, c.draws) << c.name;
+        gfx.calls.clear();
+        list.submit(gfx);
+        EXPECT_EQ(gfx.calls.back(), "mesh1") << c.name << ": in full";
     }
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/c3b.h"
+#include "engine/draw_list.h"
 #include "engine/gfx.h"
 #include "engine/plist.h"
 
@@ -44,6 +45,7 @@ struct Texture {
 struct Mesh {
     MeshId id = 0;
     MeshData data;  // kept for bounds and picking; empty for a placeholder
+    std::vector<MeshPart> parts;  // runs of its triangles, for drawing in part
     std::string name;
     bool placeholder = false;
     std::shared_ptr<GpuLink> owner;

@@ -16,6 +16,7 @@
 // draws and a conservative box of the pixels it may touch.
 #pragma once
 
+#include "engine/c3b.h"
 #include "engine/gfx.h"
 #include "engine/math.h"
 #include "engine/redraw.h"
@@ -23,6 +24,16 @@
 #include <vector>
 
 namespace eng {
+
+// A run of a mesh's triangles and the box its vertices lie in (model space).
+// A frame redrawn in part draws only the runs whose boxes meet the region:
+// the same triangles in the same order there, fewer vertices to shade.
+struct MeshPart {
+    uint32_t firstIndex = 0, indexCount = 0;
+    Vec3 boundsMin{0}, boundsMax{0};
+};
+// Cuts a mesh into runs of consecutive triangles (at most `triangles` each).
+std::vector<MeshPart> splitIntoParts(const MeshData& mesh, uint32_t triangles = 48);
 
 // The corners of a quad as the list lays them out: bottom left, bottom right,
 // top left, top right, in two triangles.
@@ -36,6 +47,10 @@ extern const uint16_t kQuadIndices[6];
 bool quadsShowTexelsOneToAPixel(const Mat4& viewProj, const FlatVertex* vertices, int vertexCount,
                                 const uint16_t* indices, int indexCount, int texWidth, int texHeight,
                                 const PixelRect& view);
+
+// The pixels of `view` a model-space box may touch under `mvp`, a pixel wider
+// on every side; all of `view` when part of the box is at or behind the eye.
+PixelRect projectedBox(const Mat4& mvp, Vec3 boundsMin, Vec3 boundsMax, const PixelRect& view);
 
 class DrawList {
 public:
@@ -56,9 +71,10 @@ public:
         sourceItems_ = 0;
     }
 
-    // A mesh whose vertices lie in the box `boundsMin`-`boundsMax` (model space).
+    // A mesh whose vertices lie in the box `boundsMin`-`boundsMax` (model space);
+    // `parts` (if any, outliving the frame) lets a region draw only what meets it.
     void addModel(MeshId mesh, TextureId texture, const Mat4& world, Vec4 color, const float boundsMin[3],
-                  const float boundsMax[3]);
+                  const float boundsMax[3], const std::vector<MeshPart>* parts = nullptr);
     // False when a box (model space, under `world`) lies wholly outside the
     // current camera's view: such a model need not be drawn at all.
     bool inView(const Mat4& world, const float boundsMin[3], const float boundsMax[3]) const;
@@ -99,12 +115,14 @@ private:
     Item& newItem(Pass pass, TextureId texture);
     void sort();
     PixelRect boxOf(const Item& it, const PixelRect& viewport) const;
+    void drawModel(Gfx& gfx, const Item& it, const PixelRect* clip);
     uint64_t hashOf(const Item& it, const Gfx& gfx) const;
     void drawBatch(Gfx& gfx, size_t& i, size_t end, bool depthTest);
 
     struct ModelDraw {
         Mat4 world;
         Vec3 boundsMin, boundsMax;
+        const std::vector<MeshPart>* parts;
     };
     std::vector<Item> items_;
     std::vector<Mat4> cameras_;
@@ -113,6 +131,7 @@ private:
     std::vector<uint16_t> indices_;
     std::vector<uint32_t> order_;
     std::vector<PixelRect> boxes_;  // by item, from `describe`
+    PixelRect viewport_;            // from `describe`
     std::vector<uint32_t> pass_;    // the items one submit draws, in order
     std::vector<FlatVertex> batchVertices_;
     std::vector<uint16_t> batchIndices_;

@@ -68,6 +68,12 @@ public:
     virtual void clearDepth() = 0;
     // An opaque lit mesh: `mvp` to clip space, `model` to the lighting space.
     virtual void drawMesh(MeshId mesh, TextureId texture, const Mat4& mvp, const Mat4& model, Vec4 color) = 0;
+    // The same for `indexCount` of its indices from `firstIndex` on; a backend
+    // that cannot draws the whole mesh.
+    virtual void drawMeshPart(MeshId mesh, TextureId texture, const Mat4& mvp, const Mat4& model, Vec4 color,
+                              uint32_t /*firstIndex*/, uint32_t /*indexCount*/) {
+        drawMesh(mesh, texture, mvp, model, color);
+    }
     // Triangles of flat vertices; depthTest compares against what meshes wrote.
     virtual void drawFlat(TextureId texture, Blend blend, bool depthTest, const Mat4& viewProj,
                           const FlatVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount) = 0;
