@@ -378,6 +378,11 @@ const ParticleDesc* Assets::particleDesc(const std::string& name) {
     return raw;
 }
 
+void Assets::releaseUnused() {
+    std::erase_if(textures_, [](const auto& t) { return t.second.use_count() == 1; });
+    std::erase_if(meshes_, [](const auto& m) { return m.second.use_count() == 1; });
+}
+
 void Assets::releaseAll() {
     // Images decoded ahead hold no GPU objects: they wait for their textures.
     joinDecoder();

@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstring>
 #include <map>
 #include <typeinfo>
@@ -60,6 +63,14 @@ void Director::swapScene() {
     trace::event("scene_replaced", {{"scene", layer ? layer->className() : "Scene"}});
     running_->onEnter();
     old.reset();  // releases the old screen and every node only it owned
+    // And the images and models only it used: the splash's explosion alone
+    // holds 17 MB on the GPU side.
+    assets_.releaseUnused();
+#ifdef __GLIBC__
+    // Freed pages go back to the system: the allocator keeps large freed
+    // blocks (a decoded image, a texture's copy) mapped otherwise.
+    malloc_trim(0);
+#endif
 }
 
 void Director::end() {

@@ -390,6 +390,25 @@ std::vector<std::string> gWarnings;
 void collect(const std::string& line) { gWarnings.push_back(line); }
 }  // namespace
 
+// What a screen that went away was the last to use is let go; what another
+// still holds stays cached.
+TEST(Assets, ReleaseUnusedKeepsOnlyWhatSomeoneHolds) {
+    Assets assets;
+    assets.setRoot(testing_game::freshDir("unused"));
+    trace::setWarningSink(collect);
+    std::shared_ptr<Texture> held = assets.texture("res/held.png");
+    std::weak_ptr<Texture> dropped = assets.texture("res/dropped.png");
+    std::shared_ptr<Mesh> model = assets.mesh("res/held.c3b");
+    std::weak_ptr<Mesh> droppedModel = assets.mesh("res/dropped.c3b");
+    EXPECT_FALSE(dropped.expired()) << "cached until released";
+    assets.releaseUnused();
+    trace::setWarningSink(nullptr);
+    EXPECT_TRUE(dropped.expired());
+    EXPECT_TRUE(droppedModel.expired());
+    EXPECT_EQ(assets.texture("res/held.png"), held);
+    EXPECT_EQ(assets.mesh("res/held.c3b"), model);
+}
+
 TEST(Assets, MissingAndCorruptFilesGivePlaceholdersAndOneWarning) {
     std::string dir = testing_game::freshDir("assets");
     std::filesystem::create_directories(dir + "/res");

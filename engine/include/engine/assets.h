@@ -116,6 +116,9 @@ public:
     static ImageRgba checker(int size = 64);
 
     void releaseAll();
+    // Drops the textures and models nothing but the cache holds (a screen that
+    // went away was their last user); the next use loads them again.
+    void releaseUnused();
 
 private:
     void joinDecoder();
