@@ -34,6 +34,9 @@ void put16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(uint8_t(v >> 8));
 }
 
+// The highest rate any recording uses.
+constexpr uint32_t kMaxSampleRate = 384000;
+
 std::string mb(uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB"; }
 
 // The mixer's format: what every chunk is converted to.
@@ -108,6 +111,12 @@ bool walkWav(const std::vector<uint8_t>& b, WavLayout& wav, std::string& error) 
         } else if (std::memcmp(head, "data", 4) == 0) {
             if (!haveFormat || wav.channels == 0 || wav.rate == 0) {
                 error = "no usable format before its sound data";
+                return false;
+            }
+            // The mixer's resampler overflows on rates like a gigahertz.
+            if (wav.rate > kMaxSampleRate) {
+                error = "its rate of " + std::to_string(wav.rate) + " Hz is beyond the " +
+                        std::to_string(kMaxSampleRate) + " a sound may have";
                 return false;
             }
             wav.dataBytes = length;

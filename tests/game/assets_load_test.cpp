@@ -435,7 +435,8 @@ TEST(BrokenAssets, MissingOrDamagedFileGivesOneWarningNamingItAndAPlaceholder) {
 
 // The music the mixer streams, damaged: each file gets one warning and the
 // game plays on without music. A WAV of no channels crashed the mixer, a FIFO
-// blocked it for ever, and an MP3 it streamed printed to the terminal.
+// blocked it for ever, an MP3 it streamed printed to the terminal, and a rate
+// of a gigahertz overflowed an allocation (a sanitizer build aborts on it).
 TEST(BrokenAssets, DamagedMusicGivesOneWarningAndSilence) {
     using namespace damaged;
     const std::vector<uint8_t> wav = readBytes(fs::path(kRoot) / "res/havrel.wav");
@@ -451,6 +452,8 @@ TEST(BrokenAssets, DamagedMusicGivesOneWarningAndSilence) {
         {"half.wav", firstHalf(wav)},
         {"bomb.wav", wavDeclaringData(wav, 0xA8000000u)},
         {"garbage.wav", garbage(wav)},
+        // Found by the sound harness: the mixer's resampler overflowed its allocation.
+        {"rate_1ghz.wav", wavWithRate(wav, 1230110720u)},
         {"half.mp3", firstHalf(mp3)},
         {"garbage_tail.mp3", garbageTail(mp3)},
         {"fifo.wav", {}},

@@ -61,6 +61,12 @@ inline std::vector<uint8_t> wavDeclaringData(std::vector<uint8_t> b, uint32_t by
     return b;
 }
 
+// A WAV whose format declares `rate` sample frames a second.
+inline std::vector<uint8_t> wavWithRate(std::vector<uint8_t> b, uint32_t rate) {
+    putLe(b, find(b, "fmt ", 12) + 12, rate);
+    return b;
+}
+
 // A TrueType font with `unitsPerEm` in its head table: at 16 every glyph and
 // the line height come out 64 times their size.
 inline std::vector<uint8_t> fontWithEm(std::vector<uint8_t> b, uint16_t unitsPerEm) {

@@ -60,8 +60,19 @@ TEST_P(QuitSignal, EndsTheRunThroughItsQuit) {
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 1, (dir + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&files, 2, (dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // A Java host in a sanitizer build needs their runtime preloaded (LAPTAP_JAVA_ENV).
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    if (c.javaHost) {
+        std::stringstream extra(LAPTAP_JAVA_ENV);
+        for (std::string entry; std::getline(extra, entry, '|');)
+            if (!entry.empty()) env.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ), 0);
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&files);
 
     // Signal once the race is running: its set-up flushes the store.
