@@ -216,9 +216,10 @@ public:
     }
 
     // A flat band under a ring: from `inner` to `outer` radii around `c`, its
-    // top at `top`, `depth` thick, with walls inside and out.
+    // top at `top`, `depth` thick, with walls inside and out and no bottom
+    // (the carousel never shows it, and in the race it lies under the ground).
     void band(vec2 c, vec2 inner, vec2 outer, float top, float depth, int topCell, int sideCell) {
-        const int n = 64;
+        const int n = 32;
         const float bottom = top - depth;
         for (int i = 0; i < n; ++i) {
             float a0 = 2.0f * float(M_PI) * float(i) / float(n), a1 = 2.0f * float(M_PI) * float(i + 1) / float(n);
@@ -226,8 +227,6 @@ public:
             vec2 i0 = c + inner * d0, i1 = c + inner * d1, o0 = c + outer * d0, o1 = c + outer * d1;
             vec2 mid = glm::normalize(d0 + d1);
             mb.quadToward(vec3(i0, top), vec3(o0, top), vec3(o1, top), vec3(i1, top), {0, 0, 1}, pal_.uv(topCell));
-            mb.quadToward(vec3(i0, bottom), vec3(o0, bottom), vec3(o1, bottom), vec3(i1, bottom), {0, 0, -1},
-                          pal_.uv(sideCell));
             mb.quadToward(vec3(o0, bottom), vec3(o1, bottom), vec3(o1, top), vec3(o0, top), vec3(mid, 0),
                           pal_.uv(sideCell));
             mb.quadToward(vec3(i0, bottom), vec3(i1, bottom), vec3(i1, top), vec3(i0, top), vec3(-mid, 0),
