@@ -75,11 +75,11 @@ std::vector<std::array<V3, 3>> placed(const eng::MeshData& m, const std::vector<
 }
 
 // The faces of a circuit's model that make its roads: all but the scenery it
-// carries for the track selection (the snow circuit's pines), which stands
-// well above any road, as the race's own trees do.
+// carries for the track selection (pines, trees, rocks), which reaches well
+// above any road, as the race's own scenery does.
 std::vector<std::array<V3, 3>> roadFaces(std::vector<std::array<V3, 3>> tris) {
     std::erase_if(tris, [](const std::array<V3, 3>& t) {
-        return std::min({t[0].z, t[1].z, t[2].z}) > 5;  // roads lie at -1, bridge rails reach 4
+        return std::max({t[0].z, t[1].z, t[2].z}) > 5;  // roads lie at -1, bridge rails reach 4
     });
     return tris;
 }
@@ -349,7 +349,9 @@ TEST(Models, ALockableCircuitsOutlineShowsTheHoleInItsRing) {
         SCOPED_TRACE(c.model);
         auto tris = placed(load(c.model), {c.place});
         const Road& ring = c.roads.front();
-        EXPECT_FALSE(topAt(tris, ring.cx, ring.cy).has_value());
+        // Inside the ring, off the scenery's patches (the green circuit has a
+        // tree in the middle of its ring).
+        EXPECT_FALSE(topAt(tris, ring.cx, ring.cy - ring.ry / 2).has_value());
         EXPECT_FALSE(topAt(tris, ring.cx, ring.cy + ring.ry / 2).has_value());
         EXPECT_TRUE(topAt(tris, ring.cx + ring.rx + 50, ring.cy).has_value()) << "the band outside the kerbs";
     }
@@ -358,6 +360,60 @@ TEST(Models, ALockableCircuitsOutlineShowsTheHoleInItsRing) {
     for (auto& t : base)
         for (auto& p : t) lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), 0}, hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), 0};
     EXPECT_TRUE(topAt(base, (lo.x * 3 + hi.x) / 4, (lo.y + hi.y) / 2).has_value()) << "inside the left ring";
+}
+
+// The scenery a circuit's model carries for the carousel stands inside the
+// race's own: wherever the road model rises over a prop's place (a pine, a
+// tree, a rock), the race's prop has a surface above it, so a race never
+// shows the copy.
+TEST(Models, ACircuitsCarouselSceneryHidesInsideTheRacesOwn) {
+    struct Prop {
+        const char* model;
+        double scale;
+        V3 at, rotation;
+    };
+    struct Row {
+        int circuit;  // in circuits()
+        std::vector<Prop> props;  // some of its props, with every neighbour of each
+    };
+    const Row rows[] = {
+        {1, {{"res/snowytree.c3b", 20, {768, 320, 0}, {90, -10, 0}}, {"res/snowytree.c3b", 20, {797, 320, 0}, {90, -10, 0}},
+             {"res/snowytree.c3b", 20, {823, 300, 0}, {90, -10, 0}}, {"res/snowytree.c3b", 20, {178, 170, 0}, {90, 0, 0}}}},
+        {3, {{"res/rock1.c3b", 40, {895, 500, 0}, {90, 0, 0}}, {"res/rock2.c3b", 40, {138, 520, 0}, {90, 0, 0}},
+             {"res/rock2.c3b", 30, {748, 60, 0}, {90, 0, 0}}}},
+        {4, {{"res/newtree.c3b", 30, {150, 295, 0}, {90, 25, 37}}, {"res/newtree.c3b", 30, {100, 395, 0}, {90, 25, 37}},
+             {"res/newtree.c3b", 30, {100, 495, 0}, {90, 25, 37}}, {"res/newtree.c3b", 30, {518, 350, 0}, {90, 0, -20}},
+             {"res/newtree.c3b", 30, {1000, 390, 0}, {90, 0, 40}}}},
+    };
+    for (const Row& row : rows) {
+        const Circuit& c = circuits()[size_t(row.circuit)];
+        SCOPED_TRACE(c.model);
+        std::vector<std::vector<std::array<V3, 3>>> race;
+        for (const Prop& p : row.props)
+            race.push_back(placed(load(p.model), {{p.at, p.rotation, {p.scale, p.scale, p.scale}}}));
+        std::vector<int> copied(row.props.size());
+        for (const eng::MeshVertex& v : load(c.model).vertices) {
+            V3 q = c.place.apply(pos(v));
+            if (q.z < 5) continue;  // the roads (rails reach 4) and what lies under the ground
+            std::optional<double> over;
+            bool near = false;
+            // Near a listed prop's foot (the tilted trees lean their crowns
+            // over their neighbours'): covered by any of them.
+            for (size_t i = 0; i < row.props.size(); ++i) {
+                const Prop& p = row.props[i];
+                if (std::hypot(q.x - p.at.x, q.y - p.at.y) < 1.6 * p.scale) {
+                    near = true;
+                    ++copied[i];
+                }
+                auto z = topAt(race[i], q.x, q.y);
+                if (z && (!over || *z > *over)) over = z;
+            }
+            if (!near) continue;
+            EXPECT_TRUE(over && *over >= q.z) << "(" << q.x << ", " << q.y << ", " << q.z << ") shows over the race's scenery";
+        }
+        for (size_t i = 0; i < row.props.size(); ++i)
+            EXPECT_GT(copied[i], 20) << "no copy of " << row.props[i].model << " at " << row.props[i].at.x;
+    }
 }
 
 TEST(Models, GarageCarsStandOnTheStageCentredOnItsSpinAxis) {

@@ -28,8 +28,10 @@ namespace {
 enum RoadCell : int {
     Asphalt = 0, AsphaltLow, KerbA, KerbB, Line, LineAlt, Verge, Soil,
     PlateTop = 8, PlateEdge, Sand, WetSand, Bridge, Rail, Pier, Water,
-    // The same on every circuit: the snow circuit's pines.
-    PineBark = 16, PineSnowLight, PineSnowShade, PineNeedlesDark, PineNeedlesMid,
+    // The same on every circuit: the scenery of the carousel's models (the
+    // snow circuit's pines, the green circuit's trees, the desert's rocks).
+    PineBark = 16, PineSnowLight, PineSnowShade, PineNeedlesDark, PineNeedlesMid, TreeBark, LeafLight, LeafMid,
+    LeafDark = 24, RockLight, RockMid, RockDark, RockBand,
 };
 
 struct RoadTheme {
@@ -61,6 +63,14 @@ Image roadTexture(const RoadTheme& t, uint64_t seed) {
     p.fill(PineSnowShade, kPineSnowShade);
     p.fill(PineNeedlesDark, kPineDark);
     p.fill(PineNeedlesMid, kPineMid);
+    p.fill(TreeBark, kTreeBark);
+    p.fill(LeafLight, kLeafLight);
+    p.fill(LeafMid, kLeafMid);
+    p.fill(LeafDark, kLeafDark);
+    p.fill(RockLight, kRockLight);
+    p.fill(RockMid, kRockMid);
+    p.fill(RockDark, kRockDark);
+    p.fill(RockBand, kRockBand);
     return p.image();
 }
 
@@ -258,24 +268,35 @@ std::vector<vec2> circleOutline(vec2 c, vec2 r, int n) {
     return pts;
 }
 
-// Small copies of the race's pines on the carousel's plate: each stands
-// inside the race's own tree where that one stands (a little narrower and
-// lower, its trunk down to the plate, no drift at its foot), so the race
-// never shows it, and the carousel, which draws no scenery, shows the
-// circuit's trees.
-void platePines(CircuitBuilder& cb, const Palette& pal, const std::vector<::Prop>& props, float plateTop) {
-    const PineLook look{pal.uv(PineBark), pal.uv(PineSnowLight), pal.uv(PineSnowShade), pal.uv(PineNeedlesDark),
+// Small copies of the race's scenery on the carousel's plate (pines, leafy
+// trees, rocks): each stands inside the race's own prop where that one
+// stands (a little narrower, reaching down to the plate, coarser, without the
+// pines' drifts), so the race never shows it, and the carousel, which draws
+// no scenery, shows the circuit's own. Each stands on a patch of the plate,
+// as the ring bands do not reach every prop.
+void plateScenery(CircuitBuilder& cb, const Palette& pal, const std::vector<::Prop>& props, float plateTop) {
+    const PineLook pine{pal.uv(PineBark), pal.uv(PineSnowLight), pal.uv(PineSnowShade), pal.uv(PineNeedlesDark),
                         pal.uv(PineNeedlesMid)};
+    const LeafyLook leafy{pal.uv(TreeBark), pal.uv(LeafLight), pal.uv(LeafMid), pal.uv(LeafDark)};
+    const RockLook rock{pal.uv(RockLight), pal.uv(RockMid), pal.uv(RockDark), pal.uv(RockBand)};
     const glm::mat4 toModel = cb.mb.transform();
     for (const ::Prop& p : props) {
-        if (std::string(p.model) != "res/snowytree.c3b") continue;
-        // A patch of the plate under it, where no ring's band runs.
+        const std::string model = p.model;
+        const bool known = model == "res/snowytree.c3b" || model == "res/newtree.c3b" || model == "res/rock1.c3b" ||
+                           model == "res/rock2.c3b";
+        if (!known) continue;
         cb.mb.setTransform(toModel);
-        cb.slab(circleOutline(p.position, vec2(1.4f * p.scale), 16), plateTop, 40, PlateTop, Soil);
-        const vec3 shrink(0.9f * p.scale, 0.99f * p.scale, 0.9f * p.scale);
+        cb.slab(circleOutline(p.position, vec2(1.4f * p.scale), 10), plateTop, 40, PlateTop, Soil);
+        // The pine shrinks as a whole; the others' copies are made inset.
+        const bool pineCopy = model == "res/snowytree.c3b";
+        const vec3 scale = pineCopy ? vec3(0.9f, 0.99f, 0.9f) * p.scale : vec3(p.scale);
         cb.mb.setTransform(toModel * glm::translate(glm::mat4(1), vec3(p.position, 0)) * eng::rotationMatrix(p.rotation) *
-                           glm::scale(glm::mat4(1), shrink));
-        snowyPine(cb.mb, look, plateTop / shrink.y, false);
+                           glm::scale(glm::mat4(1), scale));
+        const float foot = plateTop / scale.y;  // the plate, in the prop's own units
+        if (pineCopy) snowyPine(cb.mb, pine, foot, false);
+        if (model == "res/newtree.c3b") leafyTree(cb.mb, leafy, foot, false);
+        if (model == "res/rock1.c3b") boulder(cb.mb, rock, false);
+        if (model == "res/rock2.c3b") mesa(cb.mb, rock, false);
     }
     cb.mb.setTransform(toModel);
 }
@@ -303,7 +324,7 @@ void ringCircuit(AssetOut& out, const char* name, const RoadPlacement& pl, const
         if (plate == Plate::Discs) cb.slab(circleOutline(l.centre, r + margin, 48), plateTop, 40, PlateTop, Soil);
         if (plate == Plate::Bands) cb.band(l.centre, r - margin, r + margin, plateTop, 40, PlateTop, Soil);
     }
-    if (plate != Plate::None) platePines(cb, pal, props, plateTop);
+    if (plate != Plate::None) plateScenery(cb, pal, props, plateTop);
     for (const Lane& l : others) cb.road(l, surface - kLowerBy, {}, true);
     cb.road(player, surface, others, false);
     writeModel(out, name, cb.mb);

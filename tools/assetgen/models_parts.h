@@ -23,6 +23,30 @@ inline const Rgba kPineBark = rgb(110, 75, 50), kPineSnowLight = rgb(250, 252, 2
 // `drift`: a mound of snow round the foot.
 void snowyPine(MeshBuilder& mb, const PineLook& look, float trunkFoot, bool drift);
 
+// The leafy tree (the base and green circuits'): a trunk under a crown of
+// four faceted balls, 4 units tall from its foot at the origin, y up. The
+// same shape stands in the race and, small and coarser, on the green
+// circuit's model in the carousel (`detailed` false: fewer facets, no
+// branch stubs).
+struct LeafyLook {
+    vec2 bark, leafLight, leafMid, leafDark;
+};
+inline const Rgba kLeafLight = rgb(120, 210, 70), kLeafMid = rgb(80, 175, 55), kLeafDark = rgb(50, 135, 45),
+                  kTreeBark = rgb(125, 80, 45);
+void leafyTree(MeshBuilder& mb, const LeafyLook& look, float trunkFoot, bool detailed);
+
+// The desert's rocks, from their feet at the origin, y up: a broad boulder
+// sunk into the sand (rock 1) and a banded mesa with a small boulder beside it
+// (rock 2). The same two stand in the race and on the desert circuit's model
+// in the carousel (`detailed` false: fewer facets).
+struct RockLook {
+    vec2 light, mid, dark, band;
+};
+inline const Rgba kRockLight = rgb(225, 150, 95), kRockMid = rgb(195, 115, 70), kRockDark = rgb(150, 85, 55),
+                  kRockBand = rgb(240, 190, 130);
+void boulder(MeshBuilder& mb, const RockLook& look, bool detailed);
+void mesa(MeshBuilder& mb, const RockLook& look, bool detailed);
+
 // Writes a mesh as a ".c3b" file.
 void writeModel(AssetOut& out, const std::string& name, MeshBuilder& mb);
 

@@ -12,10 +12,11 @@ namespace gen {
 
 namespace {
 
-// A faceted ball: an icosahedron split once (80 faces), each vertex moved by
-// `shape` so that shared corners stay shared and the surface stays closed.
+// A faceted ball: an icosahedron split once (80 faces), or not (20), each
+// vertex moved by `shape` so that shared corners stay shared and the surface
+// stays closed.
 void facetedBall(MeshBuilder& mb, const std::function<vec3(vec3)>& shape,
-                 const std::function<vec2(int, vec3)>& faceUv) {
+                 const std::function<vec2(int, vec3)>& faceUv, bool split = true) {
     const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
     std::vector<vec3> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
                            {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
@@ -32,13 +33,16 @@ void facetedBall(MeshBuilder& mb, const std::function<vec3(vec3)>& shape,
         v.push_back(glm::normalize(v[a] + v[b]));
         return mids[key] = int(v.size()) - 1;
     };
-    std::vector<std::array<int, 3>> g;
-    for (auto& tr : f) {
-        int a = mid(tr[0], tr[1]), b = mid(tr[1], tr[2]), c = mid(tr[2], tr[0]);
-        g.push_back({tr[0], a, c});
-        g.push_back({tr[1], b, a});
-        g.push_back({tr[2], c, b});
-        g.push_back({a, b, c});
+    std::vector<std::array<int, 3>> g = f;
+    if (split) {
+        g.clear();
+        for (auto& tr : f) {
+            int a = mid(tr[0], tr[1]), b = mid(tr[1], tr[2]), c = mid(tr[2], tr[0]);
+            g.push_back({tr[0], a, c});
+            g.push_back({tr[1], b, a});
+            g.push_back({tr[2], c, b});
+            g.push_back({a, b, c});
+        }
     }
     std::vector<vec3> p;
     for (vec3 q : v) p.push_back(shape(q));
@@ -66,34 +70,13 @@ enum TreeCell { LeafLight = 0, LeafMid, LeafDark, Bark, SnowLight, SnowShade, Pi
 
 void newTree(AssetOut& out) {
     Palette pal(4, 4, 32);
-    pal.fill(LeafLight, rgb(120, 210, 70));
-    pal.fill(LeafMid, rgb(80, 175, 55));
-    pal.fill(LeafDark, rgb(50, 135, 45));
-    pal.fill(Bark, rgb(125, 80, 45));
+    pal.fill(LeafLight, kLeafLight);
+    pal.fill(LeafMid, kLeafMid);
+    pal.fill(LeafDark, kLeafDark);
+    pal.fill(Bark, kTreeBark);
     out.write("res/tree.png", encodePng(pal.image()));
-
     MeshBuilder mb;
-    mb.cylinder({0, kTrunkFoot, 0}, {0, 2.0f, 0}, 0.2f, 6, pal.uv(Bark), pal.uv(Bark));
-    // Branch stubs so the trunk reads under the crown.
-    mb.cone({0, 1.3f, 0}, {0.55f, 1.95f, 0.1f}, 0.1f, 0.05f, 5, pal.uv(Bark), pal.uv(Bark));
-    mb.cone({0, 1.4f, 0}, {-0.45f, 2.0f, -0.2f}, 0.1f, 0.05f, 5, pal.uv(Bark), pal.uv(Bark));
-    // The crown: three faceted balls, the canopy high enough for a car to
-    // pass under a tree that stands by the road.
-    struct { vec3 c; float r; int salt; } balls[] = {
-        {{0, 2.9f, 0}, 1.35f, 1}, {{0.85f, 2.45f, 0.3f}, 0.95f, 2}, {{-0.8f, 2.5f, -0.35f}, 0.95f, 3},
-        {{0.15f, 2.55f, -0.85f}, 0.85f, 4}};
-    for (auto& b : balls) {
-        facetedBall(
-            mb,
-            [&](vec3 q) {
-                float j = 1.0f + 0.12f * (hash01(int(std::lround(q.x * 97 + q.y * 31 + q.z * 13)), b.salt) - 0.5f);
-                return b.c + q * b.r * j * vec3(1, 0.85f, 1);
-            },
-            [&](int i, vec3 n) {
-                float lightness = n.y * 0.5f + 0.5f + 0.35f * (hash01(i, b.salt) - 0.5f);
-                return pal.uv(lightness > 0.62f ? LeafLight : lightness > 0.35f ? LeafMid : LeafDark);
-            });
-    }
+    leafyTree(mb, {pal.uv(Bark), pal.uv(LeafLight), pal.uv(LeafMid), pal.uv(LeafDark)}, kTrunkFoot, true);
     writeModel(out, "res/newtree.c3b", mb);
 }
 
@@ -126,68 +109,108 @@ void snowyPine(MeshBuilder& mb, const PineLook& look, float trunkFoot, bool drif
     if (drift) mb.cone({0, -0.05f, 0}, {0, 0.12f, 0}, 0.75f, 0.45f, 8, look.snowShade, look.snowLight);
 }
 
+// The carousel's copies are coarser and a tenth smaller about each part's own
+// middle, so that each lies inside the race's own where both stand.
+constexpr float kCopyInset = 0.9f;
+
+void leafyTree(MeshBuilder& mb, const LeafyLook& look, float trunkFoot, bool detailed) {
+    const float k = detailed ? 1.0f : kCopyInset;
+    mb.cylinder({0, trunkFoot, 0}, {0, 2.0f, 0}, 0.2f * k, 6, look.bark, look.bark);
+    if (detailed) {
+        // Branch stubs so the trunk reads under the crown.
+        mb.cone({0, 1.3f, 0}, {0.55f, 1.95f, 0.1f}, 0.1f, 0.05f, 5, look.bark, look.bark);
+        mb.cone({0, 1.4f, 0}, {-0.45f, 2.0f, -0.2f}, 0.1f, 0.05f, 5, look.bark, look.bark);
+    }
+    // The crown: faceted balls, the canopy high enough for a car to pass
+    // under a tree that stands by the road.
+    struct { vec3 c; float r; int salt; } balls[] = {
+        {{0, 2.9f, 0}, 1.35f, 1}, {{0.85f, 2.45f, 0.3f}, 0.95f, 2}, {{-0.8f, 2.5f, -0.35f}, 0.95f, 3},
+        {{0.15f, 2.55f, -0.85f}, 0.85f, 4}};
+    for (auto& b : balls) {
+        facetedBall(
+            mb,
+            [&](vec3 q) {
+                float j = 1.0f + 0.12f * (hash01(int(std::lround(q.x * 97 + q.y * 31 + q.z * 13)), b.salt) - 0.5f);
+                return b.c + q * b.r * k * j * vec3(1, 0.85f, 1);
+            },
+            [&](int i, vec3 n) {
+                float lightness = n.y * 0.5f + 0.5f + 0.35f * (hash01(i, b.salt) - 0.5f);
+                return lightness > 0.62f ? look.leafLight : lightness > 0.35f ? look.leafMid : look.leafDark;
+            },
+            detailed);
+    }
+}
+
+namespace {
+std::function<vec2(int, vec3)> rockFaces(const RockLook& look, int salt) {
+    return [look, salt](int i, vec3 n) {
+        float l = n.y * 0.45f + 0.5f + 0.4f * (hash01(i, salt) - 0.5f);
+        return l > 0.62f ? look.light : l > 0.32f ? look.mid : look.dark;
+    };
+}
+}  // namespace
+
+void boulder(MeshBuilder& mb, const RockLook& look, bool detailed) {
+    const float k = detailed ? 1.0f : kCopyInset;
+    facetedBall(
+        mb,
+        [k](vec3 q) {
+            float j = 1.0f + 0.28f * (hash01(int(std::lround(q.x * 53 + q.y * 71 + q.z * 19)), 7) - 0.5f);
+            vec3 p = q * j * vec3(1.2f, 0.75f, 1.0f);
+            // Sunk into the sand: the copy's foot reaches as deep as the race's.
+            return vec3(p.x * k, std::max(p.y * k, -0.45f) + 0.25f, p.z * k);
+        },
+        rockFaces(look, 7), detailed);
+}
+
+void mesa(MeshBuilder& mb, const RockLook& look, bool detailed) {
+    const float k = detailed ? 1.0f : kCopyInset;
+    const int n = 7;
+    float radii[] = {1.0f * k, 0.92f * k, 0.8f * k, 0.74f * k};
+    float heights[] = {-0.4f, 0.5f, 1.2f, 1.7f * k};
+    vec2 cells[] = {look.mid, look.band, look.light};
+    for (int layer = 0; layer < 3; ++layer) {
+        for (int i = 0; i < n; ++i) {
+            float a0 = 2 * float(M_PI) * float(i) / n, a1 = 2 * float(M_PI) * float(i + 1) / n;
+            auto at = [&](float a, int l) {
+                float r = radii[l] * (1.0f + 0.12f * std::sin(a * 3.0f + float(l)));
+                return vec3(r * std::cos(a), heights[l], -r * std::sin(a));
+            };
+            mb.quad(at(a0, layer), at(a1, layer), at(a1, layer + 1), at(a0, layer + 1), cells[layer]);
+        }
+    }
+    std::vector<vec3> top;
+    for (int i = 0; i < n; ++i) {
+        float a = 2 * float(M_PI) * float(i) / n;
+        float r = radii[3] * (1.0f + 0.12f * std::sin(a * 3.0f + 3.0f));
+        top.push_back({r * std::cos(a), heights[3], -r * std::sin(a)});
+    }
+    mb.polygon(top, look.light);
+    const glm::mat4 around = mb.transform();
+    mb.setTransform(around * glm::translate(glm::mat4(1), vec3(1.1f, -0.05f, 0.5f)) * glm::scale(glm::mat4(1), vec3(0.42f * k)));
+    facetedBall(mb, [](vec3 q) { return vec3(q.x, std::max(q.y, -0.5f), q.z); }, rockFaces(look, 9), detailed);
+    mb.setTransform(around);
+}
+
 namespace {
 
 enum RockCell { RockLight = 0, RockMid, RockDark, RockBand, RockSand };
 
 void rocks(AssetOut& out) {
     Palette pal(4, 4, 32);
-    pal.fill(RockLight, rgb(225, 150, 95));
-    pal.fill(RockMid, rgb(195, 115, 70));
-    pal.fill(RockDark, rgb(150, 85, 55));
-    pal.fill(RockBand, rgb(240, 190, 130));
+    pal.fill(RockLight, kRockLight);
+    pal.fill(RockMid, kRockMid);
+    pal.fill(RockDark, kRockDark);
+    pal.fill(RockBand, kRockBand);
     pal.fill(RockSand, rgb(235, 200, 140));
     out.write("res/rocktexture.jpg", encodeJpeg(pal.image(), 92));
-
-    auto rockUv = [&](int salt) {
-        return [&pal, salt](int i, vec3 n) {
-            float l = n.y * 0.45f + 0.5f + 0.4f * (hash01(i, salt) - 0.5f);
-            return pal.uv(l > 0.62f ? RockLight : l > 0.32f ? RockMid : RockDark);
-        };
-    };
-    // Rock 1: a broad, lumpy boulder sunk into the sand.
-    {
-        MeshBuilder mb;
-        facetedBall(
-            mb,
-            [](vec3 q) {
-                float j = 1.0f + 0.28f * (hash01(int(std::lround(q.x * 53 + q.y * 71 + q.z * 19)), 7) - 0.5f);
-                vec3 p = q * j * vec3(1.2f, 0.75f, 1.0f);
-                return vec3(p.x, std::max(p.y, -0.45f) + 0.25f, p.z);
-            },
-            rockUv(7));
-        writeModel(out, "res/rock1.c3b", mb);
-    }
-    // Rock 2: a banded mesa, wider at the foot, with a small boulder beside it.
-    {
-        MeshBuilder mb;
-        const int n = 7;
-        float radii[] = {1.0f, 0.92f, 0.8f, 0.74f};
-        float heights[] = {-0.4f, 0.5f, 1.2f, 1.7f};
-        int cells[] = {RockMid, RockBand, RockLight};
-        for (int layer = 0; layer < 3; ++layer) {
-            for (int i = 0; i < n; ++i) {
-                float a0 = 2 * float(M_PI) * float(i) / n, a1 = 2 * float(M_PI) * float(i + 1) / n;
-                auto at = [&](float a, int l) {
-                    float wob = 1.0f + 0.15f * (hash01(i * 7 + l, 3) - 0.5f);
-                    (void)wob;
-                    float r = radii[l] * (1.0f + 0.12f * std::sin(a * 3.0f + float(l)));
-                    return vec3(r * std::cos(a), heights[l], -r * std::sin(a));
-                };
-                mb.quad(at(a0, layer), at(a1, layer), at(a1, layer + 1), at(a0, layer + 1), pal.uv(cells[layer]));
-            }
-        }
-        std::vector<vec3> top;
-        for (int i = 0; i < n; ++i) {
-            float a = 2 * float(M_PI) * float(i) / n;
-            float r = radii[3] * (1.0f + 0.12f * std::sin(a * 3.0f + 3.0f));
-            top.push_back({r * std::cos(a), heights[3], -r * std::sin(a)});
-        }
-        mb.polygon(top, pal.uv(RockLight));
-        mb.setTransform(glm::translate(glm::mat4(1), vec3(1.1f, -0.05f, 0.5f)) * glm::scale(glm::mat4(1), vec3(0.42f)));
-        facetedBall(mb, [](vec3 q) { return vec3(q.x, std::max(q.y, -0.5f), q.z); }, rockUv(9));
-        writeModel(out, "res/rock2.c3b", mb);
-    }
+    const RockLook look{pal.uv(RockLight), pal.uv(RockMid), pal.uv(RockDark), pal.uv(RockBand)};
+    MeshBuilder one;
+    boulder(one, look, true);
+    writeModel(out, "res/rock1.c3b", one);
+    MeshBuilder two;
+    mesa(two, look, true);
+    writeModel(out, "res/rock2.c3b", two);
 }
 
 enum CoinCell { Gold = 0, GoldDark, GoldLight, GoldEdge };
