@@ -58,19 +58,14 @@ Image roadTexture(const RoadTheme& t, uint64_t seed) {
     p.fill(Rail, t.rail);
     p.fill(Pier, t.pier);
     p.fillNoise(Water, t.water, 8, seed + 6);
-    p.fill(PineBark, kPineBark);
-    p.fill(PineSnowLight, kPineSnowLight);
-    p.fill(PineSnowShade, kPineSnowShade);
-    p.fill(PineNeedlesDark, kPineDark);
-    p.fill(PineNeedlesMid, kPineMid);
-    p.fill(TreeBark, kTreeBark);
-    p.fill(LeafLight, kLeafLight);
-    p.fill(LeafMid, kLeafMid);
-    p.fill(LeafDark, kLeafDark);
-    p.fill(RockLight, kRockLight);
-    p.fill(RockMid, kRockMid);
-    p.fill(RockDark, kRockDark);
-    p.fill(RockBand, kRockBand);
+    // The carousel scenery's colours, the race scenery's own.
+    const std::pair<RoadCell, Rgba> scenery[] = {
+        {PineBark, kPineBark}, {PineSnowLight, kPineSnowLight}, {PineSnowShade, kPineSnowShade},
+        {PineNeedlesDark, kPineDark}, {PineNeedlesMid, kPineMid}, {TreeBark, kTreeBark}, {LeafLight, kLeafLight},
+        {LeafMid, kLeafMid}, {LeafDark, kLeafDark}, {RockLight, kRockLight}, {RockMid, kRockMid},
+        {RockDark, kRockDark}, {RockBand, kRockBand},
+    };
+    for (const auto& [cell, colour] : scenery) p.fill(cell, colour);
     return p.image();
 }
 
