@@ -378,8 +378,10 @@ const ParticleDesc* Assets::particleDesc(const std::string& name) {
     return raw;
 }
 
-void Assets::releaseUnused() {
-    std::erase_if(textures_, [](const auto& t) { return t.second.use_count() == 1; });
+void Assets::releaseUnused(size_t minBytes) {
+    std::erase_if(textures_, [minBytes](const auto& t) {
+        return t.second.use_count() == 1 && size_t(t.second->width) * size_t(t.second->height) * 4 >= minBytes;
+    });
     std::erase_if(meshes_, [](const auto& m) { return m.second.use_count() == 1; });
 }
 

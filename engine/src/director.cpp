@@ -53,6 +53,10 @@ void Director::replaceScene(std::shared_ptr<Scene> scene) {
     if (!stepping_) swapScene();
 }
 
+namespace {
+constexpr size_t kReleaseImagesOf = 1u << 20;  // bytes, as RGBA
+}  // namespace
+
 void Director::swapScene() {
     if (!next_) return;
     std::shared_ptr<Scene> old = std::move(running_);
@@ -63,9 +67,10 @@ void Director::swapScene() {
     trace::event("scene_replaced", {{"scene", layer ? layer->className() : "Scene"}});
     running_->onEnter();
     old.reset();  // releases the old screen and every node only it owned
-    // And the images and models only it used: the splash's explosion alone
-    // holds 17 MB on the GPU side.
-    assets_.releaseUnused();
+    // And the large images and the models only it used: the splash's
+    // explosion alone holds 17 MB on the GPU side. Small images stay cached, so
+    // a race's panels come up as fast in the next race.
+    assets_.releaseUnused(kReleaseImagesOf);
 #ifdef __GLIBC__
     // Freed pages go back to the system: the allocator keeps large freed
     // blocks (a decoded image, a texture's copy) mapped otherwise.

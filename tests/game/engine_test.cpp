@@ -407,6 +407,12 @@ TEST(Assets, ReleaseUnusedKeepsOnlyWhatSomeoneHolds) {
     EXPECT_TRUE(droppedModel.expired());
     EXPECT_EQ(assets.texture("res/held.png"), held);
     EXPECT_EQ(assets.mesh("res/held.c3b"), model);
+    // Only images of a size at least: a placeholder is 64 x 64.
+    std::weak_ptr<Texture> small = assets.texture("res/small.png");
+    assets.releaseUnused(64 * 64 * 4 + 1);
+    EXPECT_FALSE(small.expired());
+    assets.releaseUnused(64 * 64 * 4);
+    EXPECT_TRUE(small.expired());
 }
 
 TEST(Assets, MissingAndCorruptFilesGivePlaceholdersAndOneWarning) {

@@ -116,9 +116,10 @@ public:
     static ImageRgba checker(int size = 64);
 
     void releaseAll();
-    // Drops the textures and models nothing but the cache holds (a screen that
-    // went away was their last user); the next use loads them again.
-    void releaseUnused();
+    // Drops the textures of at least `minBytes` (as RGBA) and the models that
+    // nothing but the cache holds (a screen that went away was their last
+    // user); the next use loads them again.
+    void releaseUnused(size_t minBytes = 0);
 
 private:
     void joinDecoder();
