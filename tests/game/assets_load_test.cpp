@@ -352,6 +352,17 @@ private:
     int saved_;
 };
 
+// A bad file's answer: one warning of ours naming it, and nothing printed past
+// our log. Expected rather than asserted, so one failing run shows every file
+// at fault.
+void expectOneWarningNaming(const std::string& name, StderrCatcher& stderrText) {
+    EXPECT_EQ(stderrText.text(), "");
+    EXPECT_EQ(gWarnings.size(), 1u) << joined(gWarnings);
+    if (!gWarnings.empty()) {
+        EXPECT_NE(gWarnings[0].find(name), std::string::npos) << gWarnings[0];
+    }
+}
+
 TEST(BrokenAssets, MissingOrDamagedFileGivesOneWarningNamingItAndAPlaceholder) {
     using namespace damaged;
     const Damage cases[] = {
@@ -423,12 +434,7 @@ TEST(BrokenAssets, MissingOrDamagedFileGivesOneWarningNamingItAndAPlaceholder) {
                 EXPECT_NE(audio.playEffect(d.name), 0u);  // a handle all the same, for a silent sound
             }
         }
-        EXPECT_EQ(stderrText.text(), "");
-        // Every case runs, so one failing run shows every file at fault.
-        EXPECT_EQ(gWarnings.size(), 1u) << joined(gWarnings);
-        if (!gWarnings.empty()) {
-            EXPECT_NE(gWarnings[0].find(d.name), std::string::npos) << gWarnings[0];
-        }
+        expectOneWarningNaming(d.name, stderrText);
     }
     audio.close();
 }
@@ -475,11 +481,7 @@ TEST(BrokenAssets, DamagedMusicGivesOneWarningAndSilence) {
         StderrCatcher stderrText;
         for (int ask = 0; ask < 2; ++ask) audio.playBackgroundMusic(c.name, true);
         EXPECT_FALSE(Mix_PlayingMusic());
-        EXPECT_EQ(stderrText.text(), "");
-        EXPECT_EQ(gWarnings.size(), 1u) << joined(gWarnings);
-        if (!gWarnings.empty()) {
-            EXPECT_NE(gWarnings[0].find(c.name), std::string::npos) << gWarnings[0];
-        }
+        expectOneWarningNaming(c.name, stderrText);
     }
     // A good MP3 plays as music, quietly.
     gWarnings.clear();
