@@ -34,8 +34,9 @@ void put16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(uint8_t(v >> 8));
 }
 
-// The highest rate any recording uses.
+// The highest rate any recording uses, and the most channels SDL mixes.
 constexpr uint32_t kMaxSampleRate = 384000;
+constexpr uint32_t kMaxChannels = 8;
 
 std::string mb(uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB"; }
 
@@ -113,7 +114,14 @@ bool walkWav(const std::vector<uint8_t>& b, WavLayout& wav, std::string& error) 
                 error = "no usable format before its sound data";
                 return false;
             }
-            // The mixer's resampler overflows on rates like a gigahertz.
+            // The mixer keeps the channel count in a byte (512 of them came
+            // out as none, and a division by zero); its resampler overflows on
+            // rates like a gigahertz.
+            if (wav.channels > kMaxChannels) {
+                error = "its " + std::to_string(wav.channels) + " channels are more than the " +
+                        std::to_string(kMaxChannels) + " a sound may have";
+                return false;
+            }
             if (wav.rate > kMaxSampleRate) {
                 error = "its rate of " + std::to_string(wav.rate) + " Hz is beyond the " +
                         std::to_string(kMaxSampleRate) + " a sound may have";

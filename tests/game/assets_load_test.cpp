@@ -440,26 +440,26 @@ TEST(BrokenAssets, MissingOrDamagedFileGivesOneWarningNamingItAndAPlaceholder) {
 }
 
 // The music the mixer streams, damaged: each file gets one warning and the
-// game plays on without music. A WAV of no channels crashed the mixer, a FIFO
-// blocked it for ever, an MP3 it streamed printed to the terminal, and a rate
-// of a gigahertz overflowed an allocation (a sanitizer build aborts on it).
+// game plays on without music. A WAV of no channels (or 512) crashed the
+// mixer, a FIFO blocked it for ever, an MP3 it streamed printed to the
+// terminal, and a rate of a gigahertz overflowed an allocation (a sanitizer
+// build aborts on it).
 TEST(BrokenAssets, DamagedMusicGivesOneWarningAndSilence) {
     using namespace damaged;
     const std::vector<uint8_t> wav = readBytes(fs::path(kRoot) / "res/havrel.wav");
     const std::vector<uint8_t> mp3 = readBytes(fs::path(kRoot) / "res/carUnlock.mp3");
-    std::vector<uint8_t> noChannels = wav;
-    noChannels.at(find(noChannels, "fmt ") + 10) = 0;
-    noChannels.at(find(noChannels, "fmt ") + 11) = 0;
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
     } cases[] = {
-        {"no_channels.wav", noChannels},
+        {"no_channels.wav", wavWithFormat(wav, 0, 22050)},
         {"half.wav", firstHalf(wav)},
         {"bomb.wav", wavDeclaringData(wav, 0xA8000000u)},
         {"garbage.wav", garbage(wav)},
-        // Found by the sound harness: the mixer's resampler overflowed its allocation.
-        {"rate_1ghz.wav", wavWithRate(wav, 1230110720u)},
+        // Found by the sound harness: the mixer's resampler overflowed its
+        // allocation; 512 channels were none to it, and a division by zero.
+        {"rate_1ghz.wav", wavWithFormat(wav, 1, 1230110720u)},
+        {"512_channels.wav", wavWithFormat(wav, 512, 1)},
         {"half.mp3", firstHalf(mp3)},
         {"garbage_tail.mp3", garbageTail(mp3)},
         {"fifo.wav", {}},

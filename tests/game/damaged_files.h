@@ -61,9 +61,12 @@ inline std::vector<uint8_t> wavDeclaringData(std::vector<uint8_t> b, uint32_t by
     return b;
 }
 
-// A WAV whose format declares `rate` sample frames a second.
-inline std::vector<uint8_t> wavWithRate(std::vector<uint8_t> b, uint32_t rate) {
-    putLe(b, find(b, "fmt ", 12) + 12, rate);
+// A WAV whose format declares `channels` channels of `rate` sample frames a second.
+inline std::vector<uint8_t> wavWithFormat(std::vector<uint8_t> b, uint16_t channels, uint32_t rate) {
+    const size_t fmt = find(b, "fmt ", 12);
+    b.at(fmt + 10) = uint8_t(channels);
+    b.at(fmt + 11) = uint8_t(channels >> 8);
+    putLe(b, fmt + 12, rate);
     return b;
 }
 
