@@ -269,6 +269,20 @@ TEST(RedrawCheck, FromTheSplashThroughTheTrackSelectionIntoARace) {
     EXPECT_EQ(r.checks, r.partial);
 }
 
+// The other circuits: their roads, traffic and weather, drawn in part (a
+// model only by the runs of its triangles that meet a region) and in full.
+TEST(RedrawCheck, EveryCircuitWithBothPedalsToItsCrash) {
+    for (const char* circuit : {"race2", "race3", "race4", "race5"}) {
+        Script s(1136, 640);
+        s.hold(20, 90, 852, 320).hold(130, 160, 284, 320).hold(200, 400, 852, 320);
+        CheckedRun r = checkedRun(circuit, 500, s.str(), "1136x640");
+        ASSERT_EQ(r.run.exitCode, 0) << circuit << r.run.err;
+        EXPECT_EQ(r.differing, 0) << circuit << r.run.err;
+        EXPECT_GT(r.checks, 40) << circuit;
+        EXPECT_EQ(r.checks, r.partial) << circuit;
+    }
+}
+
 TEST(RedrawCheck, AStalePixelIsCaught) {
     // A pixel of the backdrop, which no frame redraws, painted over after
     // frame 50: the next frame's check sees it; that frame's full redraw heals it.
