@@ -360,7 +360,7 @@ void RaceLayer::copyCarriers() {
 bool RaceLayer::stepCoin(Model* coinModel, float& velocity, int& chimed) {
     Vec3 p = coinModel->position3D();
     p.z += velocity;
-    velocity -= 0.2f;
+    velocity = float(double(velocity) - 0.2);  // taken in double precision, kept as a float
     if (p.z < 30) p.z = 30;
     coinModel->setPosition3D(p);
     Vec2 gap = playerCar->position() - Vec2(p.x, p.y);
