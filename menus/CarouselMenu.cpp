@@ -17,8 +17,8 @@ namespace {
 constexpr const char* kFont = "fonts/vantrifont.ttf";
 constexpr float kItemSpacing = 1136;  // one layout width between items
 constexpr float kArrowMoveTime = 0.1f;
-// The global draw order of the buy button and the bank: after the models,
-// which would hide them where a turning item reaches them.
+// The global draw order of the buy button, the arrows and the bank: after the
+// models, which would hide them where a turning item reaches them.
 constexpr float kOverModels = 1;
 
 }  // namespace
@@ -78,10 +78,12 @@ CarouselMenu::Buttons CarouselMenu::makeButtons(const LockButtonLook& look) {
     b.left = Button::create("res/polygon.png", "res/polygon.png", [this] { leftCall(); });
     b.left->setPosition(200, 320);
     b.left->setRotation(180);
+    b.left->setGlobalZOrder(kOverModels);
     b.left->setFocusRole(Button::FocusRole::PagePrevious);  // Left/Right page the row
     leftButton = b.left.get();
     b.right = Button::create("res/polygon.png", "res/polygon.png", [this] { rightCall(); });
     b.right->setPosition(936, 320);
+    b.right->setGlobalZOrder(kOverModels);
     b.right->setFocusRole(Button::FocusRole::PageNext);
     rightButton = b.right.get();
     return b;

@@ -64,6 +64,7 @@ bool MainMenu::init() {
     // and the arrows: one menu.
     auto home = Button::create("res/home.png", "res/home.png", [this] { homeCall(); });
     home->setPosition(100, 560);
+    home->setGlobalZOrder(1);  // over the turning circuits, like the title
     rescale(home.get());
     Buttons b = makeButtons({50, "100", true});
     auto menu = Menu::create({b.select, b.lock, home, b.left, b.right});
