@@ -269,22 +269,4 @@ SaveFileRead readSaveFile(const std::string& path, size_t maxBytes) {
     return result;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path, std::string* error, size_t maxBytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (error) *error = errno == ENOENT ? "" : errnoText(errno);
-        return std::nullopt;
-    }
-    std::string out;
-    int err = 0;
-    ReadEnd end = readAll(fd, maxBytes, out, &err);
-    ::close(fd);
-    if (end != ReadEnd::Done) {
-        if (error) *error = end == ReadEnd::Error ? errnoText(err) : "larger than " + std::to_string(maxBytes) + " bytes";
-        return std::nullopt;
-    }
-    if (error) error->clear();
-    return out;
-}
-
 }  // namespace eng

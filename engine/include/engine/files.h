@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,11 +62,5 @@ struct SaveFileRead {
 /// read is read; a symbolic link, a folder, a FIFO, a device or a file without
 /// read permission is Refused.
 SaveFileRead readSaveFile(const std::string& path, size_t maxBytes);
-
-/// The whole content of the file at `path`, or nothing if it cannot be opened
-/// or read or holds more than `maxBytes`. `error` (if given) receives the
-/// reason, "" when the file is missing.
-std::optional<std::string> readWholeFile(const std::string& path, std::string* error = nullptr,
-                                         size_t maxBytes = SIZE_MAX);
 
 }  // namespace eng
