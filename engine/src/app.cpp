@@ -18,6 +18,9 @@
 #include <EGL/eglext.h>
 #include <SDL.h>
 #include <sys/resource.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -333,6 +336,12 @@ void GLView::create(const std::string& title) {
 }
 
 int runApplication(AppDelegate& app, const RunOptions& options) {
+#ifdef __GLIBC__
+    // One heap for every thread: the driver's rasteriser threads each got an
+    // arena of their own, whose freed pages stayed ours (1.3 MB in the garage),
+    // for no frame time measured.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     gHost.options = options;
     gHost.app = &app;
     Director& director = Director::get();

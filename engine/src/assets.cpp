@@ -196,7 +196,16 @@ bool Assets::readFile(const std::string& name, std::vector<uint8_t>& out, bool w
         if (warn) logWarning("ASSET: %s: cannot open the file", path.c_str());
         return false;
     }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Read at its size: grown a byte at a time the vector doubles, and a 2.3 MB
+    // sound would hold 4 MB for as long as it plays.
+    if (!ec && size > 0) {
+        out.resize(size_t(size));
+        in.read(reinterpret_cast<char*>(out.data()), std::streamsize(size));
+        out.resize(size_t(in.gcount()));
+    }
+    // A file that grew since it was measured is read to its end all the same.
+    out.insert(out.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    out.shrink_to_fit();
     return true;
 }
 

@@ -6,14 +6,51 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace eng {
 
 namespace {
 constexpr int kChannels = 32;
 int volume128(float v) { return int(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * MIX_MAX_VOLUME)); }
+
+bool isWavFile(const std::vector<uint8_t>& b) {
+    return b.size() >= 12 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "WAVE", 4) == 0;
+}
+
+// A stream over the file at `path`, if it is still a regular file holding
+// exactly `bytes`: the WAV music those were checked as can then be streamed
+// from the file, and its bytes need not stay in memory while it plays. Null
+// where it cannot be (the file changed, or is no longer one that can be read
+// without blocking).
+SDL_RWops* sameFileStream(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == bytes.size();
+    uint8_t buffer[65536];
+    for (size_t at = 0; same && at < bytes.size();) {
+        const ssize_t n = ::pread(fd, buffer, std::min(sizeof buffer, bytes.size() - at), off_t(at));
+        same = n > 0 && std::memcmp(buffer, bytes.data() + at, size_t(n)) == 0;
+        at += same ? size_t(n) : 0;
+    }
+    FILE* file = same ? fdopen(fd, "rb") : nullptr;
+    if (!file) {
+        ::close(fd);
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromFP(file, SDL_TRUE);
+    if (!rw) std::fclose(file);
+    return rw;
+}
 }  // namespace
 
 Audio& Audio::get() {
@@ -123,12 +160,28 @@ void Audio::playBackgroundMusic(const std::string& file, bool loop) {
         musicFile_ = file;
         Assets& assets = Director::get().assets();
         if (!assets.readFile(file, musicBytes_)) return;
+        const bool wavFile = isWavFile(musicBytes_);
         std::string error;
         music_ = openMusic(musicBytes_, musicStream_, error);
         if (!music_) {
             logWarning("SOUND: %s: %s", assets.pathOf(file).c_str(), error.c_str());
             freeMusic();
             return;
+        }
+        // A WAV file that passed is streamed from the file itself, the same
+        // bytes: a garage's music is 2.3 MB. Where that cannot be, it plays
+        // from memory as checked.
+        if (SDL_RWops* rw = wavFile ? sameFileStream(assets.pathOf(file), musicBytes_) : nullptr) {
+            if (Mix_Music* fromFile = Mix_LoadMUSType_RW(rw, MUS_WAV, 0)) {
+                Mix_FreeMusic(music_);
+                SDL_RWclose(musicStream_);
+                music_ = fromFile;
+                musicStream_ = rw;
+                musicBytes_.clear();
+                musicBytes_.shrink_to_fit();
+            } else {
+                SDL_RWclose(rw);
+            }
         }
     }
     if (!music_) return;

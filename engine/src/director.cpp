@@ -44,6 +44,7 @@ void Director::runWithScene(std::shared_ptr<Scene> scene) {
     }
     running_ = std::move(scene);
     running_->onEnter();
+    trimIn_ = 2;
 }
 
 void Director::replaceScene(std::shared_ptr<Scene> scene) {
@@ -71,9 +72,15 @@ void Director::swapScene() {
     // explosion alone holds 17 MB on the GPU side. Small images stay cached, so
     // a race's panels come up as fast in the next race.
     assets_.releaseUnused(kReleaseImagesOf);
+    trimIn_ = 2;
+}
+
+// Freed pages go back to the system once the new screen has drawn its first
+// frame: the allocator keeps freed blocks (the old screen, a decoded image, a
+// texture's copy, the driver's work on the first frame) mapped otherwise.
+void Director::trimWhenSettled() {
+    if (trimIn_ == 0 || --trimIn_ > 0) return;
 #ifdef __GLIBC__
-    // Freed pages go back to the system: the allocator keeps large freed
-    // blocks (a decoded image, a texture's copy) mapped otherwise.
     malloc_trim(0);
 #endif
 }
@@ -332,6 +339,7 @@ struct Overlay {
 
 void Director::render(int bufferAge) {
     if (!gfx_) return;
+    trimWhenSettled();
     if (!drawList_) drawList_ = std::make_unique<DrawList>();
     DrawList& list = *drawList_;
     list.clear();

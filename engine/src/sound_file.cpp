@@ -280,6 +280,7 @@ Mix_Music* openMusic(std::vector<uint8_t>& bytes, SDL_RWops*& stream, std::strin
         MixerFormat mixer;
         std::vector<uint8_t> wav;
         if (!mixerFormat(mixer, error) || !mp3ToWav(bytes, mixer, wav, error)) return nullptr;
+        wav.shrink_to_fit();  // it grew by doubling as it was decoded
         bytes.swap(wav);
     } else {
         // Never left to the mixer to guess: it would hand the bytes to every

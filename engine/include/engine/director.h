@@ -126,6 +126,7 @@ private:
     void swapScene();
     void visit(Node* node, const Mat4& parent, float opacity, DrawList& list, bool underCamera);
     void checkRedraw(DrawList& list);
+    void trimWhenSettled();
 
     std::shared_ptr<Scene> running_;
     std::shared_ptr<Scene> next_;
@@ -149,6 +150,8 @@ private:
     RedrawPlanner planner_;
     RedrawCounts redraws_;
     bool checkRedraws_ = false;
+    // Frames drawn until freed memory goes back to the system (0: none due).
+    int trimIn_ = 0;
 
     struct Scheduled {
         Node* node;
