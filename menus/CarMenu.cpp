@@ -43,8 +43,8 @@ constexpr Vec2 kCreditsShown{0, 0};
 
 std::vector<std::string> CarMenu::imagesAtStart() {
     std::vector<std::string> v = CarouselMenu::imagesAtStart();
-    v.insert(v.end(), {"res/bg.jpg", "res/creditsText.png", "res/black.png", "res/back.png", "res/particleStar.png",
-                       "res/logo.png", "res/leaderboard.png", "res/play.png", "res/star.png", "res/moregame.png",
+    // The credits panel's images come with it, on the first press.
+    v.insert(v.end(), {"res/bg.jpg", "res/particleStar.png", "res/logo.png", "res/leaderboard.png", "res/play.png", "res/star.png", "res/moregame.png",
                        "res/credits.png", "res/sounds.png", "res/musicOff.png", "res/muiscOff.png",
                        "res/player.png", "res/automobile.png", "res/home.png", "res/stage.png", kCarTexture,
                        kCars[0].namePlate});
@@ -71,7 +71,6 @@ bool CarMenu::init() {
     designSize = {1136, 640};
     fitLayoutToWindow(*this, designSize);
     setKeyboardEnabled(true);
-    makeCreditsPanel();
     // Stars falling over the title view.
     auto stars = ParticleEmitter::create("res/stars.plist");
     stars->setPosition(0, 640);
@@ -101,6 +100,7 @@ bool CarMenu::init() {
     return true;
 }
 
+// Built on the first press: its text is a 1.2 MB image that most visits never show.
 void CarMenu::makeCreditsPanel() {
     auto panel = Layer::create();
     panel->setAnchorPoint({0, 0});
@@ -230,13 +230,14 @@ void CarMenu::homeCall() {
 
 void CarMenu::creditsCall() {
     playClick();
+    if (!creditsPanel) makeCreditsPanel();
     creditsPanel->setPosition(kCreditsShown);
     creditsShown = 1;
 }
 
 void CarMenu::backCall() {
     playClick();
-    creditsPanel->setPosition(kCreditsHidden);
+    if (creditsPanel) creditsPanel->setPosition(kCreditsHidden);
     creditsShown = 0;
 }
 
@@ -328,7 +329,7 @@ void CarMenu::writeState(JsonWriter& j) const {
     auto pair = [&](const char* name, Vec2 v) { j.key(name).beginArray().value(v.x).value(v.y).endArray(); };
     pair("position", position());
     pair("scale", {scaleX(), scaleY()});
-    pair("creditsPanel", creditsPanel->position());
+    pair("creditsPanel", creditsPanel ? creditsPanel->position() : kCreditsHidden);
     j.field("soundSwitch", soundToggle->selectedIndex());
     writeCarouselState(j, "cars", 1);
     j.field("stageSpin", turntable->rotation3D().y);

@@ -484,6 +484,7 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
         } else if (paced) {
             SDL_Delay(director.isAnimating() ? 1 : 16);  // in the background: no frames, little CPU
         }
+        if (stepped) director.releaseFreedMemory();
     }
 
     app.applicationWillTerminate();

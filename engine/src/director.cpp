@@ -75,13 +75,16 @@ void Director::swapScene() {
     trimIn_ = 2;
 }
 
-// Freed pages go back to the system once the new screen has drawn its first
-// frame: the allocator keeps freed blocks (the old screen, a decoded image, a
-// texture's copy, the driver's work on the first frame) mapped otherwise.
-void Director::trimWhenSettled() {
-    if (trimIn_ == 0 || --trimIn_ > 0) return;
+// Freed pages go back to the system once a new screen has drawn its first
+// frame, and every few seconds after: the allocator keeps freed blocks mapped
+// otherwise (the old screen, a decoded image, a texture's copy, the driver's
+// work on each frame), and a garage that draws in part held 3 MB more after a
+// few seconds than it did after its first frame.
+void Director::releaseFreedMemory() {
+    if (--trimIn_ > 0) return;
+    trimIn_ = kTrimEvery;
 #ifdef __GLIBC__
-    malloc_trim(0);
+    malloc_trim(0);  // 0.1 to 0.5 ms
 #endif
 }
 
@@ -339,7 +342,6 @@ struct Overlay {
 
 void Director::render(int bufferAge) {
     if (!gfx_) return;
-    trimWhenSettled();
     if (!drawList_) drawList_ = std::make_unique<DrawList>();
     DrawList& list = *drawList_;
     list.clear();

@@ -117,6 +117,11 @@ public:
     size_t actionCount(const Node* target) const;
     void nodeDestroyed(Node* node);
 
+    // Hands memory freed since the last time back to the system, two frames
+    // after a new screen and every two seconds after; the host calls it after
+    // each frame drawn, outside its timings.
+    void releaseFreedMemory();
+
     // Drops every scene and cached asset (end of the run).
     void shutdown();
 
@@ -126,7 +131,6 @@ private:
     void swapScene();
     void visit(Node* node, const Mat4& parent, float opacity, DrawList& list, bool underCamera);
     void checkRedraw(DrawList& list);
-    void trimWhenSettled();
 
     std::shared_ptr<Scene> running_;
     std::shared_ptr<Scene> next_;
@@ -150,8 +154,9 @@ private:
     RedrawPlanner planner_;
     RedrawCounts redraws_;
     bool checkRedraws_ = false;
-    // Frames drawn until freed memory goes back to the system (0: none due).
-    int trimIn_ = 0;
+    // Frames drawn until freed memory goes back to the system.
+    static constexpr int kTrimEvery = 120;
+    int trimIn_ = kTrimEvery;
 
     struct Scheduled {
         Node* node;
