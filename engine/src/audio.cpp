@@ -26,6 +26,52 @@ bool isWavFile(const std::vector<uint8_t>& b) {
     return b.size() >= 12 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "WAVE", 4) == 0;
 }
 
+// The file a WAV's music streams from, as the mixer reads it: always the
+// length it was checked at. Bytes the file no longer has (cut short while it
+// plays) read as silence, so the mixer never meets a stream that ends before
+// its header said.
+struct CheckedFile {
+    int fd;
+    Sint64 size, at = 0;
+};
+
+CheckedFile& checkedFile(SDL_RWops* rw) { return *static_cast<CheckedFile*>(rw->hidden.unknown.data1); }
+
+Sint64 SDLCALL checkedSize(SDL_RWops* rw) { return checkedFile(rw).size; }
+
+Sint64 SDLCALL checkedSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+    CheckedFile& f = checkedFile(rw);
+    const Sint64 from = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? f.at : f.size;
+    if (offset < -from || offset > f.size - from) return SDL_SetError("seek outside the music file");
+    return f.at = from + offset;
+}
+
+size_t SDLCALL checkedRead(SDL_RWops* rw, void* out, size_t size, size_t count) {
+    CheckedFile& f = checkedFile(rw);
+    if (size == 0) return 0;
+    const size_t whole = size_t(std::min<Sint64>(Sint64(count), (f.size - f.at) / Sint64(size)));
+    const size_t n = whole * size;
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(f.fd, static_cast<uint8_t*>(out) + got, n - got, off_t(f.at + Sint64(got)));
+        if (r <= 0) break;
+        got += size_t(r);
+    }
+    std::memset(static_cast<uint8_t*>(out) + got, 0, n - got);
+    f.at += Sint64(n);
+    return whole;
+}
+
+size_t SDLCALL checkedWrite(SDL_RWops*, const void*, size_t, size_t) { return 0; }
+
+int SDLCALL checkedClose(SDL_RWops* rw) {
+    CheckedFile* f = &checkedFile(rw);
+    ::close(f->fd);
+    delete f;
+    SDL_FreeRW(rw);
+    return 0;
+}
+
 // A stream over the file at `path`, if it is still a regular file holding
 // exactly `bytes`: the WAV music those were checked as can then be streamed
 // from the file, and its bytes need not stay in memory while it plays. Null
@@ -42,13 +88,18 @@ SDL_RWops* sameFileStream(const std::string& path, const std::vector<uint8_t>& b
         same = n > 0 && std::memcmp(buffer, bytes.data() + at, size_t(n)) == 0;
         at += same ? size_t(n) : 0;
     }
-    FILE* file = same ? fdopen(fd, "rb") : nullptr;
-    if (!file) {
+    SDL_RWops* rw = same ? SDL_AllocRW() : nullptr;
+    if (!rw) {
         ::close(fd);
         return nullptr;
     }
-    SDL_RWops* rw = SDL_RWFromFP(file, SDL_TRUE);
-    if (!rw) std::fclose(file);
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->size = checkedSize;
+    rw->seek = checkedSeek;
+    rw->read = checkedRead;
+    rw->write = checkedWrite;
+    rw->close = checkedClose;
+    rw->hidden.unknown.data1 = new CheckedFile{fd, Sint64(bytes.size())};
     return rw;
 }
 }  // namespace

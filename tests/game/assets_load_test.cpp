@@ -23,8 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -492,6 +494,40 @@ TEST(BrokenAssets, DamagedMusicGivesOneWarningAndSilence) {
     EXPECT_TRUE(Mix_PlayingMusic());
     EXPECT_EQ(stderrText.text(), "");
     EXPECT_TRUE(gWarnings.empty()) << joined(gWarnings);
+    audio.close();
+}
+
+// A WAV that passed is streamed from its file: cut to a few bytes or filled
+// with noise while it loops, it plays silence or noise, and the mixer never
+// spins on a stream that ended before its header said (it would hold the
+// audio lock, and the next volume change would wait for ever).
+TEST(BrokenAssets, MusicFileChangedWhileItPlaysNeverBlocks) {
+    const std::vector<uint8_t> wav = readBytes(fs::path(kRoot) / "res/havrel.wav");
+    const std::string dir = testing_game::freshDir("changing-music");
+    const std::string path = dir + "/music.wav";
+    DirectorRoot root(dir);
+    eng::Audio& audio = eng::Audio::get();
+    audio.open(eng::Audio::Device::Dummy);
+    ASSERT_TRUE(audio.hasDevice());
+    const std::vector<uint8_t> noise = garbage(wav);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> now;
+    } cases[] = {{"cut to its header", {wav.begin(), wav.begin() + 40}}, {"noise", noise}, {"emptied", {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
+        audio.playBackgroundMusic("music.wav", true);
+        ASSERT_TRUE(Mix_PlayingMusic());
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(c.now.data()), std::streamsize(c.now.size()));
+        // The dummy device pulls a buffer about every 23 ms.
+        SDL_Delay(300);
+        auto volume = std::async(std::launch::async, [&] { audio.setBackgroundMusicVolume(0.5f); });
+        ASSERT_EQ(volume.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the mixer is stuck";
+        EXPECT_TRUE(Mix_PlayingMusic());
+        audio.playBackgroundMusic("other.wav", true);  // a missing file lets the old music go
+    }
     audio.close();
 }
 
