@@ -59,7 +59,7 @@ TEST(Flow, LaunchToTheEndAndARelaunch) {
     s.tap(kGarage, kPlay).tap(kGarageView, kGarageRight).tap(kGarageView + 20, kGarageBuy);
     s.state(kGarageView + 40, "garage.json").tap(kGarageView + 50, kGarageSelect);
     // The track selection: the second circuit (100 coins) bought, then the
-    // first one raced (the only race there is so far).
+    // first one raced.
     s.state(kTracks, "tracks.json").tap(kTracks + 10, kTracksRight).tap(kTracks + 30, kTracksBuy);
     s.state(kTracks + 50, "bought.json").tap(kTracks + 60, kTracksLeft).tap(kRace, kTracksSelect);
     s.state(kRace + 10, "race.json");
