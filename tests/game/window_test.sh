@@ -14,19 +14,21 @@ Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$dir/display" 2>"$dir/x
 xvfb=$!
 for _ in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
 [ -s "$dir/display" ] || { echo "FAILED: Xvfb did not start"; cat "$dir/xvfb.log"; exit 1; }
+# The X server answers a resize or a fullscreen switch a few frames later, and
+# later still on a loaded machine: each state is read a second and more after.
 cat >"$dir/script.txt" <<SCRIPT
 10 state $dir/0.json
 20 resize 800 480
-40 state $dir/1.json
-50 key F11
-51 keyup F11
-80 state $dir/2.json
-90 key Left_Alt
-91 key Return
-92 keyup Return
-93 keyup Left_Alt
-120 state $dir/3.json
-130 quit
+80 state $dir/1.json
+90 key F11
+91 keyup F11
+170 state $dir/2.json
+180 key Left_Alt
+181 key Return
+182 keyup Return
+183 keyup Left_Alt
+260 state $dir/3.json
+270 quit
 SCRIPT
 DISPLAY=":$(cat "$dir/display")" timeout 60 "$bin" --start garage --data-dir "$dir/data" --script "$dir/script.txt" \
   >"$dir/out" 2>"$dir/err"
