@@ -410,8 +410,10 @@ void RaceLayer::activateOpponents() {
     if (score > 0 && score % 23 == 0) var4 = 1;
     if (circuit_.opponentsHiddenUntilActive)
         for (int k = 0; k < 4; ++k)
-            if (*kFlags[k] == 1) opponents[k]->setVisible(true);
+            if (opponentActive(k + 1)) opponents[k]->setVisible(true);
 }
+
+bool RaceLayer::opponentActive(int k) { return *kFlags[k - 1] == 1; }
 
 void RaceLayer::stepSpeed() {
     const float rise = circuit_.rise == SpeedRise::SpeedFactor ? speedFactor : brakeFactor;
@@ -443,7 +445,7 @@ void RaceLayer::placeOnRing(Node* node, const Ring& ring, float angle) {
 void RaceLayer::moveOpponents() {
     for (int k = 0; k < 4; ++k) {
         const OpponentCar& o = circuit_.opponents[size_t(k)];
-        if (o.ring >= 0 && *kFlags[k] == 1)
+        if (o.ring >= 0 && opponentActive(k + 1))
             placeOnRing(opponents[k], circuit_.opponentRings[size_t(o.ring)], *opponentAngles_[k]);
     }
 }
@@ -586,7 +588,7 @@ bool RaceLayer::onContactBegin(PhysicsContact& contact) {
     uint32_t idb = contact.b->collisionBitmask();
     for (int k = 1; k <= 4; ++k) {
         bool pair = (ida == 1 && idb == uint32_t(k + 1)) || (idb == 1 && ida == uint32_t(k + 1));
-        if (pair && *kFlags[k - 1] == 1) crashWith(k);
+        if (pair && opponentActive(k)) crashWith(k);
     }
     return true;
 }

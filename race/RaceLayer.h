@@ -157,6 +157,8 @@ protected:
     void countLap();
     void advanceOpponentAngles();
     void activateOpponents();  // switches opponents on by `score` (and shows them, if hidden)
+    // Opponent `k` (1..4) has been switched on: it drives and can crash.
+    static bool opponentActive(int k);
     // Throttle, brake or drift back to the cruising speed, then on along the ring.
     void stepSpeed();
     // The player's car onto its ring at its angle, with the trails at the

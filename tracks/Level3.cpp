@@ -61,12 +61,11 @@ void Level3::update(float) {
 }
 
 void Level3::checkCrashes() {
-    const int* flags[4] = {&var1, &var2, &var3, &var4};
     const Vec2 car = playerCar->position();
     for (int k = 1; k <= 4; ++k) {
         Node* other = opponents[k - 1];
         const Vec2 gap = other->position() - car;
-        if (*flags[k - 1] != 1 || std::hypot(gap.x, gap.y) >= kReach) continue;
+        if (!opponentActive(k) || std::hypot(gap.x, gap.y) >= kReach) continue;
         other->stopAllActions();
         crashWith(k);
         return;
