@@ -280,3 +280,24 @@ TEST(Tracks, ScreenshotsOfOwnedLockedAndRefused) {
         EXPECT_FALSE(noNotice.r > 170 && noNotice.g < 110);
     }
 }
+
+// The turning circuits never hide the buttons around them: the green circuit,
+// locked, reaches over the left arrow with its trees' black outlines as it
+// turns, and the arrow stays drawn over them in every frame of a turn.
+TEST(Tracks, TheTurningCircuitNeverHidesTheArrow) {
+    Script s;
+    const int kShots = 12;
+    for (int i = 0; i < kShots; ++i) s.shot(10 + 25 * i, "turn" + std::to_string(i) + ".png");
+    GameRun run = runGame(tracksArgs(12 + 25 * kShots, {}, true), s.str(), tracksDir({{"TrackChoose", 4}}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (int i = 0; i < kShots; ++i) {
+        auto png = testing_game::readPng(run.path("turn" + std::to_string(i) + ".png"));
+        // Points across the arrow's body (it points left from x 160 to 235).
+        for (Spot p : {Spot{kLeft.x - 15, kLeft.y}, Spot{kLeft.x, kLeft.y}, Spot{kLeft.x + 15, kLeft.y},
+                       Spot{kLeft.x + 15, kLeft.y + 20}, Spot{kLeft.x + 15, kLeft.y - 20}}) {
+            auto c = png.at(int(p.x), 640 - int(p.y));
+            EXPECT_TRUE(c.r > 180 && c.g > 140 && c.b < 160)
+                << "frame " << 10 + 25 * i << " at (" << p.x << ", " << p.y << "): " << c.r << "," << c.g << "," << c.b;
+        }
+    }
+}
