@@ -337,18 +337,21 @@ std::shared_ptr<Mesh> Assets::mesh(const std::string& name) {
     m->name = name;
     std::vector<uint8_t> bytes;
     std::string error;
+    MeshData data;
     if (readFile(name, bytes)) {
-        if (decodeC3b(bytes.data(), bytes.size(), m->data, error)) {
+        if (decodeC3b(bytes.data(), bytes.size(), data, error)) {
+            std::copy(data.boundsMin, data.boundsMin + 3, m->boundsMin);
+            std::copy(data.boundsMax, data.boundsMax + 3, m->boundsMax);
             if (gfx_) {
-                m->id = gfx_->createMesh(m->data, name);
+                m->id = gfx_->createMesh(data, name);
                 m->owner = link_;
-                m->parts = splitIntoParts(m->data);
+                m->parts = splitIntoParts(data);
             }
         } else {
             logWarning("MODEL: %s: %s", pathOf(name).c_str(), error.c_str());
         }
     }
-    m->placeholder = m->data.empty();
+    m->placeholder = data.empty();
     meshes_[name] = m;
     return m;
 }

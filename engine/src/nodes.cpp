@@ -143,9 +143,9 @@ const std::string& Model::modelName() const { return mesh_ ? mesh_->name : kEmpt
 const std::string& Model::textureName() const { return texture_ ? texture_->name : kEmpty; }
 
 Rect Model::boundingBox() const {
-    if (!mesh_ || mesh_->data.empty()) return {position().x, position().y, 0, 0};
-    const float* mn = mesh_->data.boundsMin;
-    const float* mx = mesh_->data.boundsMax;
+    if (!mesh_ || mesh_->placeholder) return {position().x, position().y, 0, 0};
+    const float* mn = mesh_->boundsMin;
+    const float* mx = mesh_->boundsMax;
     Mat4 m = localTransform();
     float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
     for (int i = 0; i < 8; ++i) {
@@ -160,9 +160,9 @@ Rect Model::boundingBox() const {
 
 void Model::draw(DrawList& list, const Mat4& world, float opacity) {
     if (!mesh_ || !mesh_->id || opacity <= 0) return;
-    if (!list.inView(world, mesh_->data.boundsMin, mesh_->data.boundsMax)) return;
-    list.addModel(mesh_->id, texture_ ? texture_->id : 0, world, tint(color(), opacity), mesh_->data.boundsMin,
-                  mesh_->data.boundsMax, &mesh_->parts);
+    if (!list.inView(world, mesh_->boundsMin, mesh_->boundsMax)) return;
+    list.addModel(mesh_->id, texture_ ? texture_->id : 0, world, tint(color(), opacity), mesh_->boundsMin,
+                  mesh_->boundsMax, &mesh_->parts);
 }
 
 // --- Camera ---

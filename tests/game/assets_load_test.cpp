@@ -422,7 +422,7 @@ TEST(BrokenAssets, MissingOrDamagedFileGivesOneWarningNamingItAndAPlaceholder) {
             } else if (e == ".c3b") {
                 auto m = assets.mesh(d.name);
                 EXPECT_TRUE(m->placeholder);
-                EXPECT_TRUE(m->data.empty());
+                EXPECT_EQ(m->id, 0u);  // nothing drawn for it
             } else if (e == ".ttf") {
                 eng::Font* f = assets.font(d.name);
                 EXPECT_TRUE(f == nullptr || f->render("00", 40).width == 0);

@@ -432,7 +432,7 @@ TEST(Assets, MissingAndCorruptFilesGivePlaceholdersAndOneWarning) {
         gWarnings.clear();
         if (c.model) {
             auto m = assets.mesh(c.file);
-            EXPECT_TRUE(m->placeholder && m->data.empty()) << c.file;
+            EXPECT_TRUE(m->placeholder && m->id == 0) << c.file;
             assets.mesh(c.file);  // cached: no second warning
         } else {
             auto t = assets.texture(c.file);

@@ -92,12 +92,12 @@ void extent(const Model& m, Vec3& lo, Vec3& hi) {
     lo = Vec3(1e30f);
     hi = Vec3(-1e30f);
     const eng::Mesh* mesh = m.mesh();
-    if (!mesh || mesh->data.empty()) {
+    if (!mesh || mesh->placeholder) {
         lo = hi = m.position3D();
         return;
     }
-    const float* mn = mesh->data.boundsMin;
-    const float* mx = mesh->data.boundsMax;
+    const float* mn = mesh->boundsMin;
+    const float* mx = mesh->boundsMax;
     Mat4 t = m.localTransform();
     for (int i = 0; i < 8; ++i) {
         Vec3 c = Vec3(t * Vec4(i & 1 ? mx[0] : mn[0], i & 2 ? mx[1] : mn[1], i & 4 ? mx[2] : mn[2], 1));
@@ -148,8 +148,8 @@ ImageRgba garageView(const ModelLook& look, bool locked = false) {
         auto probe = Model::create(look.model);
         const eng::Mesh* mesh = probe->mesh();
         float size = 0;
-        if (mesh && !mesh->data.empty())
-            for (int k = 0; k < 3; ++k) size = std::max(size, mesh->data.boundsMax[k] - mesh->data.boundsMin[k]);
+        if (mesh && !mesh->placeholder)
+            for (int k = 0; k < 3; ++k) size = std::max(size, mesh->boundsMax[k] - mesh->boundsMin[k]);
         scale = 150 / std::max(size, 1e-3f);
     }
     if (look.kind == Kind::Stage) {

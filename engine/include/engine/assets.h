@@ -44,7 +44,10 @@ struct Texture {
 
 struct Mesh {
     MeshId id = 0;
-    MeshData data;  // kept for bounds and picking; empty for a placeholder
+    // The box its vertices lie in (model space); the vertices themselves live
+    // only on the GPU once uploaded.
+    float boundsMin[3] = {0, 0, 0};
+    float boundsMax[3] = {0, 0, 0};
     std::vector<MeshPart> parts;  // runs of its triangles, for drawing in part
     std::string name;
     bool placeholder = false;
