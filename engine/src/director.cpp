@@ -367,7 +367,7 @@ void Director::render(int bufferAge) {
         list.submit(*gfx_);
         ++redraws_.full;
     } else {
-        for (const PixelRect& r : plan.regions) list.submit(*gfx_, &r);
+        list.submitRegions(*gfx_, plan.regions);
         ++redraws_.partial;
     }
     gfx_->endFrame();

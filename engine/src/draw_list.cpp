@@ -222,6 +222,24 @@ struct ScreenBounds {
     }
 };
 
+// The pixels a texel-exact quad covers (its corners lie on whole pixels);
+// empty when a corner lies outside the depth range, where it may be clipped.
+PixelRect exactPixels(const Mat4& viewProj, const FlatVertex* quad, const PixelRect& vp) {
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (int k = 0; k < 4; ++k) {
+        Vec4 c = viewProj * Vec4(quad[k].x, quad[k].y, quad[k].z, 1);
+        if (!(c.w > 1e-6f) || !(std::fabs(c.z) <= c.w)) return {};
+        float x = float(vp.x) + (c.x / c.w * 0.5f + 0.5f) * float(vp.w);
+        float y = float(vp.y) + (c.y / c.w * 0.5f + 0.5f) * float(vp.h);
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    }
+    const int left = int(std::lround(x0)), bottom = int(std::lround(y0));
+    return PixelRect{left, bottom, int(std::lround(x1)) - left, int(std::lround(y1)) - bottom};
+}
+
 }  // namespace
 
 PixelRect projectedBox(const Mat4& mvp, Vec3 lo, Vec3 hi, const PixelRect& vp) {
@@ -277,6 +295,8 @@ void DrawList::describe(const PixelRect& viewport, const Gfx& gfx, FramePicture&
         it.texelExact = it.pass != Pass::Model && it.vertexCount == 4 && it.indexCount == 6 &&
                         std::memcmp(&indices_[it.firstIndex], kQuadIndices, sizeof kQuadIndices) == 0 &&
                         gfx.texelExact(it.texture, cameras_[size_t(it.camera)], &vertices_[it.firstVertex]);
+        it.exact = it.texelExact ? exactPixels(cameras_[size_t(it.camera)], &vertices_[it.firstVertex], viewport)
+                                 : PixelRect{};
         PixelRect box = boxOf(it, viewport);
         boxes_[order_[k]] = box;
         out.items[k] = {it.key, hashOf(it, gfx), box};
@@ -284,33 +304,31 @@ void DrawList::describe(const PixelRect& viewport, const Gfx& gfx, FramePicture&
     described_ = true;
 }
 
-void DrawList::submit(Gfx& gfx, const PixelRect* clip) {
+size_t DrawList::orderEnd(size_t i) const {
+    const Item& first = items_[pass_[i]];
+    size_t end = i;
+    while (end < pass_.size() && items_[pass_[end]].sheet == first.sheet &&
+           items_[pass_[end]].globalZ == first.globalZ)
+        ++end;
+    return end;
+}
+
+void DrawList::submit(Gfx& gfx) {
     sort();
-    assert(!clip || described_);
-    pass_.clear();
-    bool anyModel = false;
-    for (uint32_t idx : order_) {
-        if (clip && !boxes_[idx].meets(*clip)) continue;
-        pass_.push_back(idx);
-        anyModel = anyModel || items_[idx].pass == Pass::Model;
-    }
-    gfx.clear(clip, anyModel);
+    pass_.assign(order_.begin(), order_.end());
+    gfx.clear(nullptr, modelCount_ > 0);
 
     bool depthDirty = false;
     size_t i = 0;
     while (i < pass_.size()) {
         // One draw order. Models come first in it, if it has any.
-        const Item& first = items_[pass_[i]];
-        size_t end = i;
-        while (end < pass_.size() && items_[pass_[end]].sheet == first.sheet &&
-               items_[pass_[end]].globalZ == first.globalZ)
-            ++end;
-        const bool withModels = first.pass == Pass::Model;
+        const size_t end = orderEnd(i);
+        const bool withModels = items_[pass_[i]].pass == Pass::Model;
         if (withModels && depthDirty) gfx.clearDepth();
         while (i < end) {
             const Item& it = items_[pass_[i]];
             if (it.pass == Pass::Model) {
-                drawModel(gfx, it, clip);
+                drawModel(gfx, it, nullptr);
                 ++i;
             } else {
                 drawBatch(gfx, i, end, withModels && it.pass == Pass::Flat);

@@ -92,6 +92,19 @@ void main() {
     gl_FragColor = t;
 })";
 
+// The regions a frame drawn in part clears, in NDC of the view, at the far plane.
+const char* kFillVs = R"(
+attribute vec2 aPos;
+void main() {
+    gl_Position = vec4(aPos, 1.0, 1.0);
+})";
+
+const char* kFillFs = LAPTAP_FRAGMENT_PRECISION R"(
+uniform vec4 uColor;
+void main() {
+    gl_FragColor = uColor;
+})";
+
 GLuint compile(GLenum type, const char* src, const char* label) {
     GLuint s = glCreateShader(type);
     glShaderSource(s, 1, &src, nullptr);
@@ -131,6 +144,8 @@ GLuint link(const char* vs, const char* fs, const char* label, std::initializer_
 // The bars beside or above a letterboxed view: the backdrop's violet, deep in
 // shadow, so the picture seems to go on into them.
 constexpr float kBarColour[3] = {24 / 255.0f, 14 / 255.0f, 52 / 255.0f};
+// What the view shows where nothing is drawn.
+constexpr float kClearColour[3] = {0.09f, 0.11f, 0.16f};
 
 // Every texel the same colour: any filter gives that colour, and the
 // nearest texel is the cheapest to fetch.
@@ -155,6 +170,8 @@ public:
         copy_.program = link(kCopyVs, kCopyFs, "copy", {"aPos", "aUv", "aColor"});
         copy_.viewProj = glGetUniformLocation(copy_.program, "uViewProj");
         copy_.texture = glGetUniformLocation(copy_.program, "uTex");
+        fill_.program = link(kFillVs, kFillFs, "fill", {"aPos"});
+        fill_.color = glGetUniformLocation(fill_.program, "uColor");
         uMvp_ = glGetUniformLocation(meshProg_, "uMvp");
         uNormal_ = glGetUniformLocation(meshProg_, "uNormal");
         uColor_ = glGetUniformLocation(meshProg_, "uColor");
@@ -165,6 +182,8 @@ public:
         glGenBuffers(1, &streamIbo_);
         label(kLabelProgram, meshProg_, "lit mesh");
         label(kLabelProgram, flatProg_, "flat");
+        label(kLabelProgram, copy_.program, "copy");
+        label(kLabelProgram, fill_.program, "fill");
         label(kLabelBuffer, streamVbo_, "flat vertices");
         label(kLabelBuffer, streamIbo_, "flat indices");
         ImageRgba white;
@@ -184,6 +203,7 @@ public:
         glDeleteProgram(meshProg_);
         glDeleteProgram(flatProg_);
         glDeleteProgram(copy_.program);
+        glDeleteProgram(fill_.program);
     }
 
     TextureId createTexture(const ImageRgba& image, bool repeat, const std::string& name) override {
@@ -286,7 +306,7 @@ public:
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
-        glClearColor(0.09f, 0.11f, 0.16f, 1.0f);
+        glClearColor(kClearColour[0], kClearColour[1], kClearColour[2], 1.0f);
         GLbitfield bits = GL_COLOR_BUFFER_BIT;
         if (depth) {
             // Stencil goes with depth: they share one buffer, and clearing
@@ -300,6 +320,57 @@ public:
     void clearDepth() override {
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+
+    void fill(const std::vector<PixelRect>& rects, bool colour, bool depth) override {
+        if (rects.empty() || (!colour && !depth) || view_.empty()) return;
+        fillVertices_.clear();
+        fillIndices_.clear();
+        for (const PixelRect& r : rects) {
+            if (fillVertices_.size() / 2 + 4 > 65535) break;
+            const float x0 = float(r.x - view_.x) / float(view_.w) * 2 - 1, x1 = x0 + float(r.w) / float(view_.w) * 2;
+            const float y0 = float(r.y - view_.y) / float(view_.h) * 2 - 1, y1 = y0 + float(r.h) / float(view_.h) * 2;
+            const uint16_t base = uint16_t(fillVertices_.size() / 2);
+            fillVertices_.insert(fillVertices_.end(), {x0, y0, x1, y0, x0, y1, x1, y1});
+            for (uint16_t k : kQuadIndices) fillIndices_.push_back(uint16_t(base + k));
+        }
+        glDisable(GL_SCISSOR_TEST);
+        glUseProgram(fill_.program);
+        glUniform4f(fill_.color, kClearColour[0], kClearColour[1], kClearColour[2], 1.0f);
+        glDisable(GL_BLEND);
+        if (!colour) glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        if (depth) {
+            // Drawn at the far plane over whatever is there: the depth a clear leaves.
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_ALWAYS);
+            glDepthMask(GL_TRUE);
+        } else {
+            glDisable(GL_DEPTH_TEST);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(fillVertices_.size() * sizeof(float)), fillVertices_.data(),
+                     GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIbo_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(fillIndices_.size() * 2), fillIndices_.data(),
+                     GL_STREAM_DRAW);
+        glEnableVertexAttribArray(0);
+        glDisableVertexAttribArray(1);
+        glDisableVertexAttribArray(2);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+        glDrawElements(GL_TRIANGLES, GLsizei(fillIndices_.size()), GL_UNSIGNED_SHORT, nullptr);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glEnable(GL_BLEND);
+        ++stats_.drawCalls;
+        stats_.triangles += int(fillIndices_.size() / 3);
+    }
+
+    void clip(const PixelRect* region) override {
+        if (region) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(region->x, region->y, region->w, region->h);
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
     }
 
     void drawMesh(MeshId mesh, TextureId texture, const Mat4& mvp, const Mat4& model, Vec4 color) override {
@@ -487,6 +558,12 @@ private:
         GLuint program = 0;
         GLint viewProj = -1, texture = -1;
     } copy_;
+    struct {
+        GLuint program = 0;
+        GLint color = -1;
+    } fill_;
+    std::vector<float> fillVertices_;
+    std::vector<uint16_t> fillIndices_;
     GLint uMvp_ = -1, uNormal_ = -1, uColor_ = -1, uMeshTex_ = -1, uViewProj_ = -1, uFlatTex_ = -1;
     GLuint streamVbo_ = 0, streamIbo_ = 0;
     TextureId white_ = 0;

@@ -18,6 +18,8 @@ public:
     void beginFrame(int, int, const PixelRect&) override { stats_ = {}; }
     void clear(const PixelRect*, bool) override {}
     void clearDepth() override {}
+    void fill(const std::vector<PixelRect>&, bool, bool) override {}
+    void clip(const PixelRect*) override {}
     void drawMesh(MeshId mesh, TextureId, const Mat4&, const Mat4&, Vec4) override {
         ++stats_.drawCalls;
         if (mesh > 0 && mesh <= triangles_.size()) stats_.triangles += triangles_[mesh - 1];

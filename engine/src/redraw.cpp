@@ -76,6 +76,39 @@ std::vector<PixelRect> mergeRegions(const std::vector<PixelRect>& rects, int max
     return out;
 }
 
+namespace {
+
+// The pixels of `r` outside `cut`, as up to four rectangles.
+void subtract(const PixelRect& r, const PixelRect& cut, std::vector<PixelRect>& out) {
+    if (!r.meets(cut)) {
+        out.push_back(r);
+        return;
+    }
+    const int top = r.y + r.h, cutTop = cut.y + cut.h;
+    const int y0 = std::max(r.y, cut.y), y1 = std::min(top, cutTop);
+    if (cut.y > r.y) out.push_back({r.x, r.y, r.w, cut.y - r.y});
+    if (cutTop < top) out.push_back({r.x, cutTop, r.w, top - cutTop});
+    if (cut.x > r.x) out.push_back({r.x, y0, cut.x - r.x, y1 - y0});
+    if (cut.x + cut.w < r.x + r.w) out.push_back({cut.x + cut.w, y0, r.x + r.w - cut.x - cut.w, y1 - y0});
+}
+
+}  // namespace
+
+std::vector<PixelRect> disjointRegions(const std::vector<PixelRect>& rects) {
+    std::vector<PixelRect> out, pieces, rest;
+    for (const PixelRect& r : rects) {
+        if (r.empty()) continue;
+        pieces.assign(1, r);
+        for (const PixelRect& o : out) {
+            rest.clear();
+            for (const PixelRect& p : pieces) subtract(p, o, rest);
+            pieces.swap(rest);
+        }
+        out.insert(out.end(), pieces.begin(), pieces.end());
+    }
+    return out;
+}
+
 void RedrawPlanner::forget() {
     havePrevious_ = false;
     history_.clear();
@@ -155,7 +188,7 @@ RedrawPlan RedrawPlanner::plan(const FramePicture& frame, int bufferAge) {
         if (history_[size_t(k)].fullFrame) return plan;
         all.insert(all.end(), history_[size_t(k)].rects.begin(), history_[size_t(k)].rects.end());
     }
-    plan.regions = bufferAge == 1 ? history_[0].rects : mergeRegions(all, kMaxRegions);
+    plan.regions = disjointRegions(bufferAge == 1 ? history_[0].rects : mergeRegions(all, kMaxRegions));
     long long area = 0;
     for (const PixelRect& r : plan.regions) area += r.area();
     // Most of the picture is new: one plain pass is cheaper than several scissored ones.

@@ -84,6 +84,17 @@ public:
     void beginFrame(int, int, const PixelRect&) override {}
     void clear(const PixelRect*, bool depth) override { calls.push_back(depth ? "start+depth" : "start"); }
     void clearDepth() override { calls.push_back("clear"); }
+    void fill(const std::vector<PixelRect>& rects, bool colour, bool depth) override {
+        if (rects.empty()) return;
+        std::string s = std::string(colour ? "fill" : "") + (depth ? "depth" : "");
+        for (const PixelRect& r : rects)
+            s += " " + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "x" +
+                 std::to_string(r.h);
+        calls.push_back(s);
+    }
+    void clip(const PixelRect* r) override {
+        calls.push_back(r ? "clip " + std::to_string(r->x) + "," + std::to_string(r->y) : "unclipped");
+    }
     void drawMesh(MeshId m, TextureId, const Mat4&, const Mat4&, Vec4) override {
         calls.push_back("mesh" + std::to_string(m));
     }
@@ -235,8 +246,10 @@ TEST(DrawList, ARegionDrawsOnlyTheMeshPartsThatMeetIt) {
         RecordingGfx gfx;
         FramePicture picture;
         list.describe({0, 0, 100, 100}, gfx, picture);
-        list.submit(gfx, &c.clip);
-        std::vector<std::string> draws(gfx.calls.begin() + 1, gfx.calls.end());  // after the clear
+        list.submitRegions(gfx, {c.clip});
+        std::vector<std::string> draws;
+        for (auto& call : gfx.calls)
+            if (call.rfind("mesh", 0) == 0) draws.push_back(call);
         EXPECT_EQ(draws, c.draws) << c.name;
         gfx.calls.clear();
         list.submit(gfx);

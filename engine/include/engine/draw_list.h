@@ -90,8 +90,11 @@ public:
     // boxes in framebuffer pixels of `viewport`, hashes including the texture
     // versions `gfx` reports.
     void describe(const PixelRect& viewport, const Gfx& gfx, FramePicture& out);
-    // Draws everything, or (after `describe`) only the items that meet `clip`.
-    void submit(Gfx& gfx, const PixelRect* clip = nullptr);
+    // Draws everything over a cleared view.
+    void submit(Gfx& gfx);
+    // After `describe`: clears `regions` (disjoint, framebuffer pixels) and
+    // draws there what meets them, the pixels outside left as they are.
+    void submitRegions(Gfx& gfx, const std::vector<PixelRect>& regions);
     size_t itemCount() const { return items_.size(); }
     bool hasModels() const { return modelCount_ > 0; }
 
@@ -109,6 +112,7 @@ private:
         uint32_t model;  // index into models_
         float depth;     // models: distance of the box's centre from the eye
         bool texelExact;  // flat quads: one texel a pixel (from `describe`), batched apart
+        PixelRect exact;  // texel-exact quads inside the depth range: the very pixels drawn
         Vec4 color;
         ItemKey key;
     };
@@ -118,6 +122,17 @@ private:
     void drawModel(Gfx& gfx, const Item& it, const PixelRect* clip);
     uint64_t hashOf(const Item& it, const Gfx& gfx) const;
     void drawBatch(Gfx& gfx, size_t& i, size_t end, bool depthTest);
+    // Where the draw order of pass_[i] ends in pass_.
+    size_t orderEnd(size_t i) const;
+    // Frames drawn in part (draw_regions.cpp).
+    void findRegionsMet(const std::vector<PixelRect>& regions);
+    void clearRegions(Gfx& gfx, const std::vector<PixelRect>& regions);
+    void drawModelInRegions(Gfx& gfx, size_t k, const std::vector<PixelRect>& regions);
+    void drawBatchInRegions(Gfx& gfx, size_t& k, size_t end, bool depthTest, const std::vector<PixelRect>& regions);
+    bool coversOpaquely(const Item& it, const PixelRect& region) const;
+    void appendPieces(const Item& it, const PixelRect& region);
+    uint16_t* beginMet(size_t k) { return &met_[metStart_[k]]; }
+    uint16_t* endMet(size_t k) { return &met_[metStart_[k + 1]]; }
 
     struct ModelDraw {
         Mat4 world;
@@ -133,6 +148,14 @@ private:
     std::vector<PixelRect> boxes_;  // by item, from `describe`
     PixelRect viewport_;            // from `describe`
     std::vector<uint32_t> pass_;    // the items one submit draws, in order
+    // A frame drawn in part: for pass_[k], the regions it meets are
+    // met_[metStart_[k]...metStart_[k+1]), and within_[k] the one holding its
+    // whole box (-1: none).
+    std::vector<uint16_t> met_;
+    std::vector<uint32_t> metStart_;
+    std::vector<int32_t> within_;
+    std::vector<uint8_t> depthDirty_;  // by region
+    std::vector<PixelRect> fills_;
     std::vector<FlatVertex> batchVertices_;
     std::vector<uint16_t> batchIndices_;
     int camera_ = 0;

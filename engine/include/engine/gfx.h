@@ -66,6 +66,13 @@ public:
     virtual void clear(const PixelRect* region, bool depth) = 0;
     // Depth and stencil again, inside the current region.
     virtual void clearDepth() = 0;
+    // For a frame drawn in part: paints `rects` (disjoint, inside the view) in
+    // the background colour, and/or sets their depth to the far plane, in one
+    // draw that ignores the current clip.
+    virtual void fill(const std::vector<PixelRect>& rects, bool colour, bool depth) = 0;
+    // The draws that follow stay inside `region` (framebuffer pixels), or
+    // anywhere when it is null.
+    virtual void clip(const PixelRect* region) = 0;
     // An opaque lit mesh: `mvp` to clip space, `model` to the lighting space.
     virtual void drawMesh(MeshId mesh, TextureId texture, const Mat4& mvp, const Mat4& model, Vec4 color) = 0;
     // The same for `indexCount` of its indices from `firstIndex` on; a backend

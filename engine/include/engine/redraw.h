@@ -50,7 +50,7 @@ struct FramePicture {
 
 struct RedrawPlan {
     bool full = true;
-    std::vector<PixelRect> regions;  // when not full: clear and redraw these (may be none)
+    std::vector<PixelRect> regions;  // when not full: clear and redraw these, disjoint (may be none)
 };
 
 class RedrawPlanner {
@@ -86,5 +86,9 @@ private:
 // Merges rectangles into at most `maxRegions`, uniting those whose union wastes
 // little; the result covers every input rectangle.
 std::vector<PixelRect> mergeRegions(const std::vector<PixelRect>& rects, int maxRegions);
+
+// The same pixels as `rects`, each counted once: every rectangle less the
+// earlier ones, cut into at most four pieces for each it overlaps.
+std::vector<PixelRect> disjointRegions(const std::vector<PixelRect>& rects);
 
 }  // namespace eng

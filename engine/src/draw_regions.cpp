@@ -1,0 +1,190 @@
+// A frame drawn in part. The regions are disjoint, so their pixels can be
+// cleared and drawn together: an item whose box lies inside one region is drawn
+// as it is, with no clip, and batches with its neighbours in any region; a
+// texel-exact quad is cut into its pieces inside the regions, which show the
+// same texels on the same pixels; anything else is drawn once a region it
+// meets, clipped to it. Each region sees its items in the full frame's order.
+#include "engine/draw_list.h"
+
+#include <cassert>
+
+namespace eng {
+
+void DrawList::submitRegions(Gfx& gfx, const std::vector<PixelRect>& regions) {
+    assert(described_);
+    assert(regions.size() < 65536);
+    if (regions.empty()) return;
+    findRegionsMet(regions);
+    clearRegions(gfx, regions);
+
+    // Depth is stale everywhere until an order with models clears it where it draws.
+    depthDirty_.assign(regions.size(), 1);
+    size_t k = 0;
+    while (k < pass_.size()) {
+        const size_t end = orderEnd(k);
+        const bool withModels = items_[pass_[k]].pass == Pass::Model;
+        if (withModels) {
+            fills_.clear();
+            for (size_t j = k; j < end; ++j)
+                for (const uint16_t* r = beginMet(j); r != endMet(j); ++r)
+                    if (depthDirty_[*r]) {
+                        depthDirty_[*r] = 0;
+                        fills_.push_back(regions[*r]);
+                    }
+            gfx.fill(fills_, false, true);
+        }
+        while (k < end) {
+            if (items_[pass_[k]].pass == Pass::Model) {
+                drawModelInRegions(gfx, k, regions);
+                ++k;
+            } else {
+                drawBatchInRegions(gfx, k, end, withModels && items_[pass_[k]].pass == Pass::Flat, regions);
+            }
+        }
+    }
+    gfx.clip(nullptr);
+}
+
+void DrawList::findRegionsMet(const std::vector<PixelRect>& regions) {
+    pass_.clear();
+    met_.clear();
+    metStart_.assign(1, 0);
+    within_.clear();
+    for (uint32_t idx : order_) {
+        const PixelRect& box = boxes_[idx];
+        const size_t before = met_.size();
+        int32_t within = -1;
+        for (size_t r = 0; r < regions.size(); ++r)
+            if (box.meets(regions[r])) {
+                met_.push_back(uint16_t(r));
+                if (box.intersect(regions[r]) == box) within = int32_t(r);
+            }
+        if (met_.size() == before) continue;
+        pass_.push_back(idx);
+        metStart_.push_back(uint32_t(met_.size()));
+        within_.push_back(within);
+    }
+}
+
+// An opaque quad in its own colours (drawn by a plain copy, nothing
+// discarded) over the whole region: what it draws hides any clear.
+bool DrawList::coversOpaquely(const Item& it, const PixelRect& region) const {
+    if (it.pass == Pass::Model || it.blend != Blend::Opaque || it.exact.empty()) return false;
+    for (uint32_t v = it.firstVertex; v < it.firstVertex + it.vertexCount; ++v) {
+        const FlatVertex& f = vertices_[v];
+        if (f.r != 255 || f.g != 255 || f.b != 255 || f.a != 255) return false;
+    }
+    return it.exact.intersect(region) == region;
+}
+
+// Paints the background colour where the first item drawn does not cover the
+// region anyway.
+void DrawList::clearRegions(Gfx& gfx, const std::vector<PixelRect>& regions) {
+    std::vector<uint8_t>& seen = depthDirty_;  // borrowed until the drawing starts
+    seen.assign(regions.size(), 0);
+    fills_.clear();
+    for (size_t k = 0; k < pass_.size(); ++k)
+        for (const uint16_t* r = beginMet(k); r != endMet(k); ++r) {
+            if (seen[*r]) continue;
+            seen[*r] = 1;
+            if (!coversOpaquely(items_[pass_[k]], regions[*r])) fills_.push_back(regions[*r]);
+        }
+    for (size_t r = 0; r < regions.size(); ++r)
+        if (!seen[r]) fills_.push_back(regions[r]);
+    gfx.fill(fills_, true, false);
+}
+
+void DrawList::drawModelInRegions(Gfx& gfx, size_t k, const std::vector<PixelRect>& regions) {
+    const Item& it = items_[pass_[k]];
+    for (const uint16_t* r = beginMet(k); r != endMet(k); ++r) depthDirty_[*r] = 1;
+    if (within_[k] >= 0) {
+        gfx.clip(nullptr);
+        drawModel(gfx, it, &regions[size_t(within_[k])]);
+        return;
+    }
+    for (const uint16_t* r = beginMet(k); r != endMet(k); ++r) {
+        gfx.clip(&regions[*r]);
+        drawModel(gfx, it, &regions[*r]);
+    }
+}
+
+// The part of a texel-exact quad inside `region`, as a quad of its own: its
+// corners where the region's edges cut the quad, its texture coordinates there.
+void DrawList::appendPieces(const Item& it, const PixelRect& region) {
+    const PixelRect piece = it.exact.intersect(region);
+    if (piece.empty()) return;
+    const FlatVertex* c = &vertices_[it.firstVertex];
+    // Corner 0 to 1 runs along x on screen, 0 to 2 along y (either way round).
+    const Mat4& m = cameras_[size_t(it.camera)];
+    auto screenX = [&](const FlatVertex& v) {
+        Vec4 p = m * Vec4(v.x, v.y, v.z, 1);
+        return float(viewport_.x) + (p.x / p.w * 0.5f + 0.5f) * float(viewport_.w);
+    };
+    auto screenY = [&](const FlatVertex& v) {
+        Vec4 p = m * Vec4(v.x, v.y, v.z, 1);
+        return float(viewport_.y) + (p.y / p.w * 0.5f + 0.5f) * float(viewport_.h);
+    };
+    const float x0 = std::round(screenX(c[0])), x1 = std::round(screenX(c[1]));
+    const float y0 = std::round(screenY(c[0])), y2 = std::round(screenY(c[2]));
+    const float s[2] = {(float(piece.x) - x0) / (x1 - x0), (float(piece.x + piece.w) - x0) / (x1 - x0)};
+    const float t[2] = {(float(piece.y) - y0) / (y2 - y0), (float(piece.y + piece.h) - y0) / (y2 - y0)};
+    const uint16_t base = uint16_t(batchVertices_.size());
+    for (int k = 0; k < 4; ++k) {
+        const float a = s[k & 1], b = t[k >> 1];
+        auto at = [&](float FlatVertex::*f) { return c[0].*f + a * (c[1].*f - c[0].*f) + b * (c[2].*f - c[0].*f); };
+        FlatVertex v = c[0];
+        v.x = at(&FlatVertex::x);
+        v.y = at(&FlatVertex::y);
+        v.z = at(&FlatVertex::z);
+        v.u = at(&FlatVertex::u);
+        v.v = at(&FlatVertex::v);
+        batchVertices_.push_back(v);
+    }
+    for (uint16_t i : kQuadIndices) batchIndices_.push_back(uint16_t(base + i));
+}
+
+// Consecutive flat items sharing texture, blend, camera and kind, each inside
+// one region or texel-exact, as one unclipped call; anything else alone, once
+// in each region it meets. Moves `k` past what it drew.
+void DrawList::drawBatchInRegions(Gfx& gfx, size_t& k, size_t end, bool depthTest,
+                                  const std::vector<PixelRect>& regions) {
+    const Item& it = items_[pass_[k]];
+    const Mat4& camera = cameras_[size_t(it.camera)];
+    auto alone = [&] {
+        for (const uint16_t* r = beginMet(k); r != endMet(k); ++r) {
+            gfx.clip(&regions[*r]);
+            gfx.drawFlat(it.texture, it.blend, depthTest, camera, &vertices_[it.firstVertex], int(it.vertexCount),
+                         &indices_[it.firstIndex], int(it.indexCount));
+        }
+        ++k;
+    };
+    auto unclipped = [&](size_t j) { return within_[j] >= 0 || !items_[pass_[j]].exact.empty(); };
+    if (!unclipped(k)) return alone();
+    batchVertices_.clear();
+    batchIndices_.clear();
+    size_t j = k;
+    for (; j < end && unclipped(j); ++j) {
+        const Item& o = items_[pass_[j]];
+        if (o.pass != it.pass || o.texture != it.texture || o.blend != it.blend || o.camera != it.camera ||
+            o.texelExact != it.texelExact)
+            break;
+        const size_t pieces = within_[j] >= 0 ? 1 : size_t(endMet(j) - beginMet(j));
+        if (batchVertices_.size() + std::max<size_t>(o.vertexCount, pieces * 4) > 65535) break;
+        if (within_[j] < 0) {
+            for (const uint16_t* r = beginMet(j); r != endMet(j); ++r) appendPieces(o, regions[*r]);
+            continue;
+        }
+        const uint16_t base = uint16_t(batchVertices_.size());
+        batchVertices_.insert(batchVertices_.end(), vertices_.begin() + o.firstVertex,
+                              vertices_.begin() + o.firstVertex + o.vertexCount);
+        for (uint32_t i = 0; i < o.indexCount; ++i) batchIndices_.push_back(uint16_t(base + indices_[o.firstIndex + i]));
+    }
+    if (j == k) return alone();  // a single item larger than a batch
+    gfx.clip(nullptr);
+    if (!batchIndices_.empty())
+        gfx.drawFlat(it.texture, it.blend, depthTest, camera, batchVertices_.data(), int(batchVertices_.size()),
+                     batchIndices_.data(), int(batchIndices_.size()));
+    k = j;
+}
+
+}  // namespace eng
