@@ -1,6 +1,6 @@
 // A frame drawn in part. The regions are disjoint, so their pixels can be
-// cleared and drawn together: an item whose box lies inside one region is drawn
-// as it is, with no clip, and batches with its neighbours in any region; a
+// cleared and drawn together: an item whose box lies inside the regions is
+// drawn as it is, with no clip, and batches with its neighbours anywhere; a
 // texel-exact quad is cut into its pieces inside the regions, which show the
 // same texels on the same pixels; anything else is drawn once a region it
 // meets, clipped to it. Each region sees its items in the full frame's order.
@@ -49,20 +49,20 @@ void DrawList::findRegionsMet(const std::vector<PixelRect>& regions) {
     pass_.clear();
     met_.clear();
     metStart_.assign(1, 0);
-    within_.clear();
+    inside_.clear();
     for (uint32_t idx : order_) {
         const PixelRect& box = boxes_[idx];
         const size_t before = met_.size();
-        int32_t within = -1;
+        long long inside = 0;  // the regions are disjoint: no pixel counted twice
         for (size_t r = 0; r < regions.size(); ++r)
             if (box.meets(regions[r])) {
                 met_.push_back(uint16_t(r));
-                if (box.intersect(regions[r]) == box) within = int32_t(r);
+                inside += box.intersect(regions[r]).area();
             }
         if (met_.size() == before) continue;
         pass_.push_back(idx);
         metStart_.push_back(uint32_t(met_.size()));
-        within_.push_back(within);
+        inside_.push_back(inside == box.area());
     }
 }
 
@@ -97,9 +97,9 @@ void DrawList::clearRegions(Gfx& gfx, const std::vector<PixelRect>& regions) {
 void DrawList::drawModelInRegions(Gfx& gfx, size_t k, const std::vector<PixelRect>& regions) {
     const Item& it = items_[pass_[k]];
     for (const uint16_t* r = beginMet(k); r != endMet(k); ++r) depthDirty_[*r] = 1;
-    if (within_[k] >= 0) {
+    if (inside_[k]) {
         gfx.clip(nullptr);
-        drawModel(gfx, it, &regions[size_t(within_[k])]);
+        drawModel(gfx, it, &boxes_[pass_[k]]);
         return;
     }
     for (const uint16_t* r = beginMet(k); r != endMet(k); ++r) {
@@ -144,7 +144,7 @@ void DrawList::appendPieces(const Item& it, const PixelRect& region) {
 }
 
 // Consecutive flat items sharing texture, blend, camera and kind, each inside
-// one region or texel-exact, as one unclipped call; anything else alone, once
+// the regions or texel-exact, as one unclipped call; anything else alone, once
 // in each region it meets. Moves `k` past what it drew.
 void DrawList::drawBatchInRegions(Gfx& gfx, size_t& k, size_t end, bool depthTest,
                                   const std::vector<PixelRect>& regions) {
@@ -158,7 +158,7 @@ void DrawList::drawBatchInRegions(Gfx& gfx, size_t& k, size_t end, bool depthTes
         }
         ++k;
     };
-    auto unclipped = [&](size_t j) { return within_[j] >= 0 || !items_[pass_[j]].exact.empty(); };
+    auto unclipped = [&](size_t j) { return inside_[j] || !items_[pass_[j]].exact.empty(); };
     if (!unclipped(k)) return alone();
     batchVertices_.clear();
     batchIndices_.clear();
@@ -168,9 +168,9 @@ void DrawList::drawBatchInRegions(Gfx& gfx, size_t& k, size_t end, bool depthTes
         if (o.pass != it.pass || o.texture != it.texture || o.blend != it.blend || o.camera != it.camera ||
             o.texelExact != it.texelExact)
             break;
-        const size_t pieces = within_[j] >= 0 ? 1 : size_t(endMet(j) - beginMet(j));
+        const size_t pieces = inside_[j] ? 1 : size_t(endMet(j) - beginMet(j));
         if (batchVertices_.size() + std::max<size_t>(o.vertexCount, pieces * 4) > 65535) break;
-        if (within_[j] < 0) {
+        if (!inside_[j]) {
             for (const uint16_t* r = beginMet(j); r != endMet(j); ++r) appendPieces(o, regions[*r]);
             continue;
         }

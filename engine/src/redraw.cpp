@@ -27,9 +27,12 @@ long long waste(const PixelRect& a, const PixelRect& b) {
     return a.unite(b).area() - covered;
 }
 
-// Each scissored pass costs a little setting up: uniting two rectangles is
-// worth it while the union wastes less than this, or a quarter of what they cover.
-constexpr long long kCheapWaste = 1024;
+// A region costs a little beyond its pixels (a piece of each backdrop cut
+// there, clipped draws of what crosses its edge): uniting two rectangles is
+// worth it while the union wastes less than this, or a quarter of what they
+// cover. Measured on the garage's twinkling stars, where more, tighter
+// regions win over fewer and larger ones.
+constexpr long long kCheapWaste = 256;
 
 bool cheapToUnite(const PixelRect& a, const PixelRect& b) {
     long long covered = a.area() + b.area() - a.intersect(b).area();

@@ -11,7 +11,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -255,6 +257,104 @@ TEST(DrawList, ARegionDrawsOnlyTheMeshPartsThatMeetIt) {
         list.submit(gfx);
         EXPECT_EQ(gfx.calls.back(), "mesh1") << c.name << ": in full";
     }
+}
+
+namespace {
+
+// A 100 x 100 view seen straight on, a unit a pixel; texture 5 is a 100 x 100
+// image and 6 a 20 x 20 one, both shown texel-exact where a quad puts them one
+// texel a pixel on whole pixels.
+const PixelRect kView{0, 0, 100, 100};
+const Mat4 kPixels = glm::ortho(0.0f, 100.0f, 0.0f, 100.0f, -1.0f, 1.0f);
+
+struct TexelGfx : RecordingGfx {
+    bool texelExact(TextureId id, const Mat4& vp, const FlatVertex* quad) const override {
+        const int size = id == 5 ? 100 : id == 6 ? 20 : 0;
+        return size > 0 && quadsShowTexelsOneToAPixel(vp, quad, 4, kQuadIndices, 6, size, size, kView);
+    }
+};
+
+Mat4 at(float x, float y) { return glm::translate(Mat4(1.0f), Vec3(x, y, 0)); }
+
+std::vector<std::string> drawInRegions(DrawList& list, const std::vector<PixelRect>& regions) {
+    TexelGfx gfx;
+    FramePicture picture;
+    list.describe(kView, gfx, picture);
+    list.submitRegions(gfx, regions);
+    return gfx.calls;
+}
+
+}  // namespace
+
+// A region is painted in the background colour first, unless the first thing
+// drawn there is an opaque image in its own colours, texel-exact, over all of it.
+TEST(DrawList, ARegionSkipsItsClearOnlyUnderAnOpaqueImageCoveringIt) {
+    struct Case {
+        const char* name;
+        std::function<void(DrawList&)> add;
+        bool cleared;
+    };
+    const Vec4 white(1), tinted(1, 0.5f, 0.5f, 1);
+    const Case cases[] = {
+        {"an opaque backdrop", [&](DrawList& l) { l.addQuad(5, Blend::Opaque, at(0, 0), 100, 100, 0, 0, 1, 1, white); },
+         false},
+        {"a small opaque image over the region",
+         [&](DrawList& l) { l.addQuad(6, Blend::Opaque, at(10, 10), 20, 20, 0, 0, 1, 1, white); }, false},
+        {"blended", [&](DrawList& l) { l.addQuad(5, Blend::Alpha, at(0, 0), 100, 100, 0, 0, 1, 1, white); }, true},
+        {"tinted", [&](DrawList& l) { l.addQuad(5, Blend::Opaque, at(0, 0), 100, 100, 0, 0, 1, 1, tinted); }, true},
+        {"short of the region by a pixel",
+         [&](DrawList& l) { l.addQuad(6, Blend::Opaque, at(11, 10), 20, 20, 0, 0, 1, 1, white); }, true},
+        {"not texel-exact",
+         [&](DrawList& l) {
+             l.addQuad(5, Blend::Opaque, glm::scale(at(0, 0), Vec3(1.5f, 1.5f, 1)), 100, 100, 0, 0, 1, 1, white);
+         },
+         true},
+        {"beyond the depth range",
+         [&](DrawList& l) {
+             l.addQuad(5, Blend::Opaque, glm::translate(at(0, 0), Vec3(0, 0, -3)), 100, 100, 0, 0, 1, 1, white);
+         },
+         true},
+        {"over a sprite drawn first",
+         [&](DrawList& l) {
+             l.addQuad(7, Blend::Alpha, at(12, 12), 4, 4, 0, 0, 1, 1, white);
+             l.setGlobalZ(1);
+             l.addQuad(5, Blend::Opaque, at(0, 0), 100, 100, 0, 0, 1, 1, white);
+         },
+         true},
+        {"nothing there", [](DrawList&) {}, true},
+    };
+    for (const Case& c : cases) {
+        DrawList list;
+        list.addCamera(kPixels);
+        c.add(list);
+        std::vector<std::string> calls = drawInRegions(list, {{10, 10, 20, 20}});
+        const bool cleared = std::find(calls.begin(), calls.end(), "fill 10,10,20x20") != calls.end();
+        EXPECT_EQ(cleared, c.cleared) << c.name;
+    }
+}
+
+// Disjoint regions drawn together: what lies inside them unclipped, in one
+// batch across them; a texel-exact backdrop as its pieces in the regions; what
+// crosses a region's edge clipped to each region it meets; depth set far where
+// an order with models draws.
+TEST(DrawList, RegionsAreDrawnTogetherAndClippedOnlyWhereNeeded) {
+    DrawList list;
+    list.addCamera(kPixels);
+    const Vec4 white(1);
+    list.setGlobalZ(-1);
+    list.addQuad(5, Blend::Opaque, at(0, 0), 100, 100, 0, 0, 1, 1, white);
+    list.setGlobalZ(0);
+    const float mn[3] = {0, 0, -0.5f}, mx[3] = {100, 100, 0.5f};
+    list.addModel(1, 0, Mat4(1.0f), white, mn, mx);            // across both regions
+    list.addQuad(7, Blend::Alpha, at(14, 14), 4, 4, 0, 0, 1, 1, white);  // inside the first
+    list.addQuad(7, Blend::Alpha, at(64, 64), 4, 4, 0, 0, 1, 1, white);  // inside the second
+    list.addQuad(8, Blend::Alpha, at(25, 12), 10, 4, 0, 0, 1, 1, white);  // over the first one's right edge
+    const std::vector<std::string> expected = {
+        "unclipped",    "untested5x2",  "depth 10,10,20x20 60,60,20x20",
+        "clip 10,10",   "mesh1",        "clip 60,60",
+        "mesh1",        "unclipped",    "tested7x2",
+        "clip 10,10",   "tested8x1",    "unclipped"};
+    EXPECT_EQ(drawInRegions(list, {{10, 10, 20, 20}, {60, 60, 20, 20}}), expected);
 }
 
 TEST(DrawOrder, ChildrenByLocalZThenOrderOfAdding) {

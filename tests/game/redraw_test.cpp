@@ -44,6 +44,13 @@ bool covers(const std::vector<PixelRect>& rs, const PixelRect& box) {
     return true;
 }
 
+bool disjoint(const std::vector<PixelRect>& rs) {
+    for (size_t i = 0; i < rs.size(); ++i)
+        for (size_t j = i + 1; j < rs.size(); ++j)
+            if (rs[i].meets(rs[j])) return false;
+    return true;
+}
+
 const PixelRect kBackdrop{0, 0, 1000, 600}, kCar{100, 100, 40, 30}, kCarMoved{110, 100, 40, 30},
     kDigit{800, 500, 30, 40}, kCoin{300, 400, 20, 20};
 
@@ -87,7 +94,7 @@ TEST(RedrawPlanner, RedrawsTheBoxesOfWhatChangedAppearedOrVanished) {
             EXPECT_TRUE(p.regions.empty()) << c.name;
         }
         for (auto& box : c.mustCover) EXPECT_TRUE(covers(p.regions, box)) << c.name;
-        EXPECT_LE(p.regions.size(), size_t(RedrawPlanner::kMaxRegions)) << c.name;
+        EXPECT_TRUE(disjoint(p.regions)) << c.name;
         EXPECT_LT(coveredArea(p.regions), kScreen.area() / 10) << c.name << ": only near the change";
     }
 }
@@ -156,6 +163,27 @@ TEST(RedrawPlanner, MergedRegionsCoverEveryBoxInFewPasses) {
     // Neighbours become one pass; far-apart boxes stay apart.
     EXPECT_EQ(mergeRegions({{0, 0, 30, 40}, {32, 0, 30, 40}}, 8).size(), 1u);
     EXPECT_EQ(mergeRegions({{0, 0, 10, 10}, {900, 500, 10, 10}}, 8).size(), 2u);
+}
+
+TEST(RedrawPlanner, OverlappingRegionsBecomeDisjointPiecesOfTheSamePixels) {
+    const std::vector<std::vector<PixelRect>> cases = {
+        {{0, 0, 10, 10}, {5, 5, 10, 10}},                    // corners overlap
+        {{0, 0, 30, 30}, {10, 10, 5, 5}},                    // one inside the other
+        {{10, 10, 5, 5}, {0, 0, 30, 30}},                    // the other way round
+        {{0, 0, 30, 10}, {10, -5, 5, 30}, {20, 0, 30, 10}},  // a cross and a neighbour
+        {{0, 0, 10, 10}, {0, 0, 10, 10}, {}},                // twice the same, and nothing
+    };
+    for (const auto& rects : cases) {
+        std::vector<PixelRect> out = disjointRegions(rects);
+        EXPECT_TRUE(disjoint(out));
+        for (auto& r : rects) EXPECT_TRUE(covers(out, r));
+        // Each piece is part of one of the rectangles: no pixel added.
+        for (auto& piece : out) {
+            bool inSome = false;
+            for (auto& r : rects) inSome = inSome || piece.intersect(r) == piece;
+            EXPECT_TRUE(inSome);
+        }
+    }
 }
 
 namespace {

@@ -149,11 +149,11 @@ private:
     PixelRect viewport_;            // from `describe`
     std::vector<uint32_t> pass_;    // the items one submit draws, in order
     // A frame drawn in part: for pass_[k], the regions it meets are
-    // met_[metStart_[k]...metStart_[k+1]), and within_[k] the one holding its
-    // whole box (-1: none).
+    // met_[metStart_[k]...metStart_[k+1]), and inside_[k] tells whether they
+    // hold its whole box.
     std::vector<uint16_t> met_;
     std::vector<uint32_t> metStart_;
-    std::vector<int32_t> within_;
+    std::vector<uint8_t> inside_;
     std::vector<uint8_t> depthDirty_;  // by region
     std::vector<PixelRect> fills_;
     std::vector<FlatVertex> batchVertices_;

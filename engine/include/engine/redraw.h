@@ -55,7 +55,7 @@ struct RedrawPlan {
 
 class RedrawPlanner {
 public:
-    static constexpr int kMaxRegions = 16;
+    static constexpr int kMaxRegions = 32;
     // Frames of damage kept, for targets that hand back older buffers.
     static constexpr int kHistory = 4;
 
