@@ -18,6 +18,7 @@
 #include <EGL/eglext.h>
 #include <SDL.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -275,6 +276,41 @@ long privateMemoryKb() {
     return -1;
 }
 
+// The process's anonymous resident memory (kB), from /proc/self/statm: the
+// kernel's own counters, read in microseconds where smaps_rollup walks every
+// mapping (close to a millisecond with the driver loaded). -1 where unknown.
+long anonymousMemoryKb() {
+    std::ifstream in("/proc/self/statm");
+    long size = 0, resident = 0, shared = 0;
+    if (!(in >> size >> resident >> shared)) return -1;
+    return (resident - shared) * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The highest private memory of a run: counted again (dearly) whenever the
+// cheap count of anonymous pages passes its last high by a step, so it comes
+// within that step of the true peak at a few readings a run.
+class PrivatePeak {
+public:
+    void sample(long long frame) {
+        const long anonymous = anonymousMemoryKb();
+        if (anonymous < 0 || anonymous < highAnonymousKb_ + kStepKb) return;
+        highAnonymousKb_ = anonymous;
+        const long kb = privateMemoryKb();
+        if (kb > peakKb_) {
+            peakKb_ = kb;
+            frame_ = frame;
+        }
+    }
+    long kb() const { return peakKb_; }
+    long long frame() const { return frame_; }
+
+private:
+    static constexpr long kStepKb = 64;
+    long highAnonymousKb_ = -kStepKb;
+    long peakKb_ = -1;
+    long long frame_ = 0;
+};
+
 // A quit asked for by SIGINT or SIGTERM, traced once.
 bool quitOnSignal() {
     int sig = QuitSignals::raised();
@@ -405,6 +441,7 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
     double launchMs = 0;
     Assets::DecodeCounts firstFrameDecodes;
     long privateFirstMinuteKb = -1;
+    PrivatePeak privatePeak;
     RunStats frameStats;
     const bool paced = (!options.headless && !options.noRender) || options.realtime;
     auto lastTime = Clock::now();
@@ -478,6 +515,8 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
             else if (c.kind == ScriptCommand::Kind::State) writeState(c.file, c.frame, gHost.options.writeGlobals);
             else if (Gfx* gfx = director.gfx()) stainPixel(*gfx, c.x, c.y);
         }
+        // Every frame, outside its timings, and before freed pages go back.
+        if (options.stats && stepped) privatePeak.sample(frame);
         if (options.stats && frame == 3600) privateFirstMinuteKb = privateMemoryKb();
         if (gHost.window && !options.headless && director.isAnimating()) {
             SDL_GL_SwapWindow(gHost.window);
@@ -508,6 +547,9 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
         if (privateFirstMinuteKb >= 0)
             std::printf("stats: private memory after the first minute %.1f MB\n", privateFirstMinuteKb / 1024.0);
         if (privateKb >= 0) std::printf("stats: private memory at the end %.1f MB\n", privateKb / 1024.0);
+        if (privatePeak.kb() >= 0)
+            std::printf("stats: private memory at its peak %.1f MB, after frame %lld\n", privatePeak.kb() / 1024.0,
+                        privatePeak.frame());
         std::fflush(stdout);
     }
 
