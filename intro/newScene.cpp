@@ -31,15 +31,14 @@ std::shared_ptr<Scene> newScene::createScene() {
     return scene;
 }
 
-// The explosion's atlas, the logo and the hammer.
-std::vector<std::string> newScene::imagesAtStart() {
-    return {"logoExplosion.png", "logonormal.png", "hammer.png"};
-}
+// The logo and the hammer. The explosion's frames are read as they play.
+std::vector<std::string> newScene::imagesAtStart() { return {"logonormal.png", "hammer.png"}; }
 
 bool newScene::init() {
     if (!Layer::init()) return false;
     logLine("y000000000000000000000000000");
-    FrameCache::get().loadAtlas("logoExplosion.plist");
+    // 15 frames of 640 x 440: as one texture, 17 MB for the whole splash.
+    FrameCache::get().loadSheet("logoExplosion.plist");
     firstSound = float(Audio::get().playEffect("funBg.mp3"));
 
     const Size win = Director::get().winSize();

@@ -33,7 +33,7 @@ public:
     void nameAppear();   // the maker's name, 2.4 s in
     void changeScene();  // the garage, 5.0 s in
 
-    // The explosion's atlas is the splash's alone: it goes with the splash.
+    // The explosion's frames are the splash's alone: they go with the splash.
     void onExit() override;
 
     const char* className() const override { return "newScene"; }

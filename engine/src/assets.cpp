@@ -1,6 +1,7 @@
 #include "engine/assets.h"
 
 #include "engine/log.h"
+#include "image_rows.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -13,8 +14,6 @@
 #include <csetjmp>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace eng {
 
@@ -29,24 +28,6 @@ FT_Library freetype() {
     return lib;
 }
 
-// The size a decoder is about to allocate for: within our limits?
-bool sizeAllowed(uint64_t width, uint64_t height, const char* kind, std::string& error) {
-    const std::string declared = std::string(kind) + " declares " + std::to_string(width) + "x" + std::to_string(height);
-    if (width == 0 || height == 0) {
-        error = declared + " pixels";
-        return false;
-    }
-    if (width > uint64_t(kMaxImageSide) || height > uint64_t(kMaxImageSide)) {
-        error = declared + " pixels, beyond the " + std::to_string(kMaxImageSide) + " an image side may have";
-        return false;
-    }
-    if (width * height > uint64_t(kMaxImagePixels)) {
-        error = declared + " pixels, beyond the " + std::to_string(kMaxImagePixels >> 20) + " M an image may have";
-        return false;
-    }
-    return true;
-}
-
 bool decodePng(const std::vector<uint8_t>& bytes, ImageRgba& out, std::string& error) {
     png_image img;
     std::memset(&img, 0, sizeof img);
@@ -55,7 +36,7 @@ bool decodePng(const std::vector<uint8_t>& bytes, ImageRgba& out, std::string& e
         error = std::string("bad PNG: ") + img.message;
         return false;
     }
-    if (!sizeAllowed(img.width, img.height, "PNG", error)) {
+    if (!imageSizeAllowed(img.width, img.height, "PNG", error)) {
         png_image_free(&img);
         return false;
     }
@@ -123,7 +104,7 @@ bool decodeJpeg(const std::vector<uint8_t>& bytes, ImageRgba& out, std::string& 
     jpeg_read_header(&cinfo, TRUE);
     // Before jpeg_start_decompress, which allocates for the whole image (a
     // progressive file buffers all of it, however few bytes it has).
-    if (!sizeAllowed(cinfo.image_width, cinfo.image_height, "JPEG", error)) {
+    if (!imageSizeAllowed(cinfo.image_width, cinfo.image_height, "JPEG", error)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -156,6 +137,45 @@ bool decodeJpeg(const std::vector<uint8_t>& bytes, ImageRgba& out, std::string& 
 
 }  // namespace
 
+bool imageSizeAllowed(uint64_t width, uint64_t height, const char* kind, std::string& error) {
+    const std::string declared = std::string(kind) + " declares " + std::to_string(width) + "x" + std::to_string(height);
+    if (width == 0 || height == 0) {
+        error = declared + " pixels";
+        return false;
+    }
+    if (width > uint64_t(kMaxImageSide) || height > uint64_t(kMaxImageSide)) {
+        error = declared + " pixels, beyond the " + std::to_string(kMaxImageSide) + " an image side may have";
+        return false;
+    }
+    if (width * height > uint64_t(kMaxImagePixels)) {
+        error = declared + " pixels, beyond the " + std::to_string(kMaxImagePixels >> 20) + " M an image may have";
+        return false;
+    }
+    return true;
+}
+
+std::FILE* openAssetFile(const std::string& path, unsigned long& bytes, std::string& error) {
+    // Nothing is opened that could block (a FIFO) or is larger than any asset.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        error = "not a regular file";
+        return nullptr;
+    }
+    const auto size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(path, ec) : 0;
+    if (!ec && size > kMaxAssetBytes) {
+        error = "larger than the " + std::to_string(kMaxAssetBytes >> 20) + " MB an asset may be";
+        return nullptr;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = "cannot open the file";
+        return nullptr;
+    }
+    bytes = ec ? 0 : (unsigned long)size;
+    return file;
+}
+
 Assets::Assets() = default;
 Assets::~Assets() {
     joinDecoder();
@@ -171,40 +191,32 @@ void Assets::setRoot(std::string root) {
 
 std::string Assets::pathOf(const std::string& name) const { return root_ + name; }
 
+bool Assets::validName(const std::string& name) {
+    return !name.empty() && name[0] != '/' && name.find("..") == std::string::npos;
+}
+
 bool Assets::readFile(const std::string& name, std::vector<uint8_t>& out, bool warn) {
     out.clear();
-    // Asset names stay inside the asset root.
-    if (name.empty() || name[0] == '/' || name.find("..") != std::string::npos) {
+    if (!validName(name)) {
         if (warn) logWarning("ASSET: \"%s\": not a valid asset name", name.c_str());
         return false;
     }
-    // Nothing is opened that could block (a FIFO) or is larger than any asset.
     const std::string path = pathOf(name);
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        if (warn) logWarning("ASSET: %s: not a regular file", path.c_str());
-        return false;
-    }
-    const auto size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(path, ec) : 0;
-    if (!ec && size > kMaxAssetBytes) {
-        if (warn) logWarning("ASSET: %s: larger than the %lu MB an asset may be", path.c_str(), kMaxAssetBytes >> 20);
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (warn) logWarning("ASSET: %s: cannot open the file", path.c_str());
+    unsigned long size = 0;
+    std::string error;
+    std::FILE* file = openAssetFile(path, size, error);
+    if (!file) {
+        if (warn) logWarning("ASSET: %s: %s", path.c_str(), error.c_str());
         return false;
     }
     // Read at its size: grown a byte at a time the vector doubles, and a 2.3 MB
     // sound would hold 4 MB for as long as it plays.
-    if (!ec && size > 0) {
-        out.resize(size_t(size));
-        in.read(reinterpret_cast<char*>(out.data()), std::streamsize(size));
-        out.resize(size_t(in.gcount()));
-    }
+    out.resize(size);
+    out.resize(std::fread(out.data(), 1, out.size(), file));
     // A file that grew since it was measured is read to its end all the same.
-    out.insert(out.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    uint8_t more[4096];
+    for (size_t n; (n = std::fread(more, 1, sizeof more, file)) > 0;) out.insert(out.end(), more, more + n);
+    std::fclose(file);
     out.shrink_to_fit();
     return true;
 }
@@ -258,18 +270,34 @@ bool Assets::encodePng(const ImageRgba& image, std::vector<uint8_t>& out) {
     return true;
 }
 
+namespace {
+
+bool allOpaque(const ImageRgba& image) {
+    bool opaque = !image.pixels.empty();
+    for (size_t i = 3; i < image.pixels.size() && opaque; i += 4) opaque = image.pixels[i] == 255;
+    return opaque;
+}
+
+}  // namespace
+
 std::shared_ptr<Texture> Assets::makeTexture(const ImageRgba& image, const std::string& label, bool repeat) {
     auto t = std::make_shared<Texture>();
     t->width = image.width;
     t->height = image.height;
     t->name = label;
-    t->opaque = !image.pixels.empty();
-    for (size_t i = 3; i < image.pixels.size() && t->opaque; i += 4) t->opaque = image.pixels[i] == 255;
+    t->opaque = allOpaque(image);
     if (gfx_ && image.width > 0) {
         t->id = gfx_->createTexture(image, repeat, label);
         t->owner = link_;
     }
     return t;
+}
+
+void Assets::refillTexture(Texture& t, const ImageRgba& image) {
+    if (t.id && t.owner && t.owner->gfx) t.owner->gfx->updateTexture(t.id, image);
+    t.width = image.width;
+    t.height = image.height;
+    t.opaque = allOpaque(image);
 }
 
 void Assets::decodeAhead(std::vector<std::string> names) {

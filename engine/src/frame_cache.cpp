@@ -16,19 +16,34 @@ const SpriteFrame* FrameCache::frame(const std::string& name) const {
     return it == frames_.end() ? nullptr : &it->second;
 }
 
-bool FrameCache::loadAtlas(const std::string& plistFile) {
+bool FrameCache::read(const std::string& plistFile, FrameAtlas& atlas) {
     Assets& assets = Director::get().assets();
     std::vector<uint8_t> bytes;
     if (!assets.readFile(plistFile, bytes)) return false;
-    FrameAtlas atlas;
     std::string error;
     if (!parseFrameAtlas(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), atlas, error)) {
         logWarning("ATLAS: %s: %s", assets.pathOf(plistFile).c_str(), error.c_str());
         return false;
     }
-    std::shared_ptr<Texture> tex = assets.texture(atlas.texture);
+    return true;
+}
+
+bool FrameCache::loadAtlas(const std::string& plistFile) {
+    FrameAtlas atlas;
+    if (!read(plistFile, atlas)) return false;
+    std::shared_ptr<Texture> tex = Director::get().assets().texture(atlas.texture);
     for (const AtlasFrame& f : atlas.frames)
-        frames_[f.name] = {tex, Rect{float(f.x), float(f.y), float(f.width), float(f.height)}};
+        frames_[f.name] = {tex, Rect{float(f.x), float(f.y), float(f.width), float(f.height)}, nullptr, 0};
+    return true;
+}
+
+bool FrameCache::loadSheet(const std::string& plistFile) {
+    FrameAtlas atlas;
+    if (!read(plistFile, atlas)) return false;
+    auto sheet = std::make_shared<FrameSheet>(Director::get().assets(), std::move(atlas));
+    const std::vector<AtlasFrame>& frames = sheet->atlas().frames;
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames_[frames[i].name] = {nullptr, Rect{0, 0, float(frames[i].width), float(frames[i].height)}, sheet, int(i)};
     return true;
 }
 

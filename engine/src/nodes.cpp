@@ -35,6 +35,7 @@ std::shared_ptr<Sprite> Sprite::createWithFrame(const std::string& frameName) {
 }
 
 void Sprite::assign(std::shared_ptr<Texture> tex, Rect rect) {
+    sheet_.reset();
     texture_ = std::move(tex);
     rect_ = rect;
     setContentSize({rect.width, rect.height});
@@ -54,12 +55,31 @@ void Sprite::setFrame(const std::string& frameName) {
         assign(tex, {0, 0, float(tex->width), float(tex->height)});
         return;
     }
-    assign(f->texture, f->rect);
+    if (!f->sheet) {
+        assign(f->texture, f->rect);
+        return;
+    }
+    // The frame shown until now goes at once, unless it is this one.
+    if (f->sheet != sheet_ || f->sheetIndex != sheetIndex_) texture_.reset();
+    sheet_ = f->sheet;
+    sheetIndex_ = f->sheetIndex;
+    rect_ = f->rect;
+    setContentSize({rect_.width, rect_.height});
 }
 
-const std::string& Sprite::textureName() const { return texture_ ? texture_->name : kEmpty; }
+const std::string& Sprite::textureName() const {
+    if (sheet_) return sheet_->imageName();
+    return texture_ ? texture_->name : kEmpty;
+}
 
 void Sprite::draw(DrawList& list, const Mat4& world, float opacity) {
+    if (sheet_) {
+        if (opacity <= 0) {
+            texture_.reset();
+            return;
+        }
+        if (!texture_) texture_ = sheet_->texture(sheetIndex_);
+    }
     if (!texture_ || texture_->width == 0 || opacity <= 0) return;
     float tw = float(texture_->width), th = float(texture_->height);
     float u0 = rect_.x / tw, u1 = (rect_.x + rect_.width) / tw;
@@ -106,9 +126,7 @@ void Label::rebuild() {
         return;
     }
     if (texture_ && texture_->id && d.gfx()) {
-        d.gfx()->updateTexture(texture_->id, img);
-        texture_->width = img.width;
-        texture_->height = img.height;
+        d.assets().refillTexture(*texture_, img);
     } else {
         texture_ = d.assets().makeTexture(img, "label:" + text_);
     }

@@ -82,7 +82,7 @@ const Expected kImages[] = {
     {"res/notenoughcoins.png", 300, 92},  {"res/firstcar.png", 420, 96},       {"res/secondcar.png", 420, 96},
     {"res/thirdcar.png", 420, 96},        {"res/forthcar.png", 420, 96},       {"res/fifthcar.png", 420, 96},
     {"logonormal.png", 780, 494},         {"logopixel.png", 780, 494},         {"hammer.png", 300, 400},
-    {"bar.png", 128, 72},                 {"orvendaLogo.png", 640, 160},       {"logoExplosion.png", 3200, 1320},
+    {"bar.png", 128, 72},                 {"orvendaLogo.png", 640, 160},       {"logoExplosion.png", 640, 6600},
     {"res/particleSmoke.png", 64, 64},    {"res/particleSpark.png", 32, 32},   {"res/particleStar.png", 32, 32},
     {"res/particleSnow.png", 32, 32},     {"res/particleBlast.png", 64, 64},
 };
@@ -139,7 +139,9 @@ TEST(Particles, EveryDescriptionParsesAndNamesAnExistingTexture) {
     EXPECT_NEAR(crash.duration + crash.lifespan + crash.lifespanVariance, 1.0f, 0.25f) << "a burst of about a second";
 }
 
-TEST(Atlas, ExplosionFramesAreInOrderInsideTheTexture) {
+// One column in the order they play: the frames come out of the image one
+// after the other as it is read, and only the one shown is held.
+TEST(Atlas, ExplosionFramesRunDownTheTextureInOrder) {
     eng::FrameAtlas a;
     std::string err;
     ASSERT_TRUE(eng::parseFrameAtlas(readText("logoExplosion.plist"), a, err)) << err;
@@ -152,7 +154,9 @@ TEST(Atlas, ExplosionFramesAreInOrderInsideTheTexture) {
         const eng::AtlasFrame* f = a.find(name);
         ASSERT_NE(f, nullptr) << name;
         EXPECT_EQ(f, &a.frames[size_t(i)]) << "frames keep the file's order";
-        EXPECT_LE(f->x + f->width, a.textureWidth);
+        EXPECT_EQ(f->x, 0) << name;
+        EXPECT_EQ(f->y, i * f->height) << name;
+        EXPECT_EQ(f->width, a.textureWidth) << name;
         EXPECT_LE(f->y + f->height, a.textureHeight);
     }
 }

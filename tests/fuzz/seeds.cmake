@@ -35,6 +35,7 @@ endforeach()
 
 add_seeds(mesh ${meshes})
 add_seeds(image ${images})
+add_seeds(image_rows ${images})
 add_seeds(font ${fonts})
 add_seeds(sound ${sounds})
 add_seeds(particle_plist ${emitters})

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "recording_gfx.h"
 #include "run_game.h"
 
 using namespace eng;
@@ -71,52 +72,6 @@ TEST(Transform, TwoDAngleIsClockwiseAndAnchorScaleSkewCompose) {
     parent->addChild(child);
     expectNear(apply(child->worldTransform(), {0, 0, 0}), {20, 30, 0});
 }
-
-namespace {
-
-// Records what the draw list asks of the GPU.
-class RecordingGfx : public Gfx {
-public:
-    std::vector<std::string> calls;
-    TextureId createTexture(const ImageRgba&, bool, const std::string&) override { return ++next; }
-    void updateTexture(TextureId, const ImageRgba&) override {}
-    void destroyTexture(TextureId) override {}
-    MeshId createMesh(const MeshData&, const std::string&) override { return ++next; }
-    void destroyMesh(MeshId) override {}
-    void beginFrame(int, int, const PixelRect&) override {}
-    void clear(const PixelRect*, bool depth) override { calls.push_back(depth ? "start+depth" : "start"); }
-    void clearDepth() override { calls.push_back("clear"); }
-    void fill(const std::vector<PixelRect>& rects, bool colour, bool depth) override {
-        if (rects.empty()) return;
-        std::string s = std::string(colour ? "fill" : "") + (depth ? "depth" : "");
-        for (const PixelRect& r : rects)
-            s += " " + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "x" +
-                 std::to_string(r.h);
-        calls.push_back(s);
-    }
-    void clip(const PixelRect* r) override {
-        calls.push_back(r ? "clip " + std::to_string(r->x) + "," + std::to_string(r->y) : "unclipped");
-    }
-    void drawMesh(MeshId m, TextureId, const Mat4&, const Mat4&, Vec4) override {
-        calls.push_back("mesh" + std::to_string(m));
-    }
-    void drawMeshPart(MeshId m, TextureId, const Mat4&, const Mat4&, Vec4, uint32_t first, uint32_t count) override {
-        calls.push_back("mesh" + std::to_string(m) + "[" + std::to_string(first) + "+" + std::to_string(count) + "]");
-    }
-    void drawFlat(TextureId t, Blend, bool depth, const Mat4&, const FlatVertex*, int, const uint16_t*,
-                  int indexCount) override {
-        calls.push_back(std::string(depth ? "tested" : "untested") + std::to_string(t) + "x" +
-                        std::to_string(indexCount / 6));
-    }
-    void endFrame() override {}
-    void finish() override {}
-    bool readPixels(ImageRgba&) override { return false; }
-    FrameStats frameStats() const override { return {}; }
-    bool isNull() const override { return false; }
-    uint32_t next = 100;
-};
-
-}  // namespace
 
 const float kUnitMin[3] = {-1, -1, -1}, kUnitMax[3] = {1, 1, 1};
 

@@ -181,20 +181,22 @@ void makeSplashImages(ImageSet& set) {
     set.png("orvendaLogo.png", makerName(set.display()));
 
     // Wide and tall enough that the burst thins out before the frame ends.
-    const int fw = 640, fh = 440, cols = 5;
+    // One column, in the order they play: the frames come out of the image
+    // one after the other as it is read, and only the one shown need be held.
+    const int fw = 640, fh = 440;
     std::vector<Image> frames = explosionFrames(pixels, fw, fh);
     eng::FrameAtlas atlas;
     atlas.texture = "logoExplosion.png";
-    atlas.textureWidth = fw * cols;
-    atlas.textureHeight = fh * int((frames.size() + cols - 1) / cols);
+    atlas.textureWidth = fw;
+    atlas.textureHeight = fh * int(frames.size());
     atlas.frameDelay = 0.04f;
     Image sheet(atlas.textureWidth, atlas.textureHeight);
     for (size_t i = 0; i < frames.size(); ++i) {
-        int x = int(i % cols) * fw, y = int(i / cols) * fh;
-        blit(sheet, frames[i], x, y);
+        int y = int(i) * fh;
+        blit(sheet, frames[i], 0, y);
         char name[32];
         std::snprintf(name, sizeof name, "logoExplosion%04d.png", int(i + 1));
-        atlas.frames.push_back({name, x, y, fw, fh});
+        atlas.frames.push_back({name, 0, y, fw, fh});
     }
     set.png("logoExplosion.png", sheet);
     set.text("logoExplosion.plist", eng::writeFrameAtlas(atlas));

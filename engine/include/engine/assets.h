@@ -80,6 +80,8 @@ public:
     void setRoot(std::string root);  // a folder; a trailing '/' is optional
     const std::string& root() const { return root_; }
     std::string pathOf(const std::string& name) const;
+    // Asset names stay inside the asset root: none is empty or absolute, or holds "..".
+    static bool validName(const std::string& name);
     // Reads a whole file; false (and one warning) if it cannot be read, is not
     // a regular file (a FIFO would block) or is larger than kMaxAssetBytes.
     bool readFile(const std::string& name, std::vector<uint8_t>& out, bool warn = true);
@@ -109,6 +111,8 @@ public:
     const ParticleDesc* particleDesc(const std::string& name);
     // A texture made from pixels in memory (labels, atlases); not cached.
     std::shared_ptr<Texture> makeTexture(const ImageRgba& image, const std::string& label, bool repeat = false);
+    // New pixels, of any size, for a texture makeTexture made.
+    void refillTexture(Texture& texture, const ImageRgba& image);
 
     // Decodes PNG or JPEG bytes (by their content, not the file name). The
     // declared size is checked against the limits above (and, for a PNG,

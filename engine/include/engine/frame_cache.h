@@ -1,7 +1,9 @@
-// Named frames of loaded frame atlases (one texture, many named rectangles).
+// Named frames of loaded frame atlases: one texture and many named rectangles,
+// or a sheet whose frames come to the GPU one at a time as they are shown.
 #pragma once
 
 #include "engine/assets.h"
+#include "engine/frame_sheet.h"
 #include "engine/math.h"
 
 #include <map>
@@ -11,20 +13,27 @@
 namespace eng {
 
 struct SpriteFrame {
-    std::shared_ptr<Texture> texture;
-    Rect rect;  // pixels, origin at the texture's top left
+    std::shared_ptr<Texture> texture;   // the atlas's texture; null for a frame of a sheet
+    Rect rect;                          // pixels, origin at the texture's top left
+    std::shared_ptr<FrameSheet> sheet;  // a sheet's frame: its texture comes from there
+    int sheetIndex = 0;
 };
 
 class FrameCache {
 public:
     static FrameCache& get();
-    // Loads every frame of an atlas description; false (one warning) on a bad file.
+    // Loads every frame of an atlas description into one texture; false (one
+    // warning) on a bad file.
     bool loadAtlas(const std::string& plistFile);
+    // The same atlas as a FrameSheet: nothing of its image is on the GPU until
+    // a sprite draws one of its frames, and only the frames being shown are.
+    bool loadSheet(const std::string& plistFile);
     void addFrame(const std::string& name, SpriteFrame frame) { frames_[name] = std::move(frame); }
     const SpriteFrame* frame(const std::string& name) const;
     void clear() { frames_.clear(); }
 
 private:
+    bool read(const std::string& plistFile, FrameAtlas& atlas);
     std::map<std::string, SpriteFrame> frames_;
 };
 

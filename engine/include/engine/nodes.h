@@ -2,12 +2,16 @@
 #pragma once
 
 #include "engine/assets.h"
+#include "engine/frame_sheet.h"
 #include "engine/node.h"
 
 namespace eng {
 
 // An image from a file, or from a named frame of a loaded frame atlas.
 // Default anchor: the centre. Its content size is the image's size in pixels.
+// A frame of a sheet (FrameCache::loadSheet) takes its texture when the
+// sprite first draws it and lets it go when the sprite draws it at opacity 0
+// or shows another image.
 class Sprite : public Node {
 public:
     Sprite();
@@ -26,6 +30,8 @@ private:
     void assign(std::shared_ptr<Texture> tex, Rect rect);
     std::shared_ptr<Texture> texture_;
     Rect rect_;  // pixels within the texture
+    std::shared_ptr<FrameSheet> sheet_;  // the sheet of the frame shown, if any
+    int sheetIndex_ = 0;
     bool flipX_ = false;
     Blend blend_ = Blend::Alpha;
 };
