@@ -58,6 +58,8 @@ bool newScene::init() {
     hammer->setScale(0.5f);
     hammer->runAction(sequence({delay(1.5f), moveTo(0.3f, centre), callFunc([this] { flashScreen(); })}));
     addChild(hammerImage, 4);
+    // Decoding the pixel logo took 5 ms of the strike's frame.
+    Director::get().assets().decodeForLater({"logopixel.png", "orvendaLogo.png"});
     return true;
 }
 

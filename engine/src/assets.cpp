@@ -185,6 +185,7 @@ Assets::~Assets() {
 void Assets::setRoot(std::string root) {
     joinDecoder();
     decoded_.clear();
+    later_.clear();
     if (!root.empty() && root.back() != '/') root += '/';
     root_ = std::move(root);
 }
@@ -317,10 +318,15 @@ void Assets::decodeAhead(std::vector<std::string> names) {
     });
 }
 
+void Assets::decodeForLater(std::vector<std::string> names) {
+    later_.insert(names.begin(), names.end());
+    decodeAhead(std::move(names));
+}
+
 Assets::DecodeCounts Assets::decodeCounts() {
     joinDecoder();
     DecodeCounts c = decodeCounts_;
-    c.unused = int(decoded_.size());
+    c.unused = int(std::count_if(decoded_.begin(), decoded_.end(), [this](auto& d) { return !later_.count(d.first); }));
     return c;
 }
 
@@ -337,6 +343,7 @@ std::shared_ptr<Texture> Assets::texture(const std::string& name) {
     if (auto ahead = decoded_.find(name); ahead != decoded_.end()) {
         img = std::move(ahead->second);
         decoded_.erase(ahead);
+        later_.erase(name);
         ok = img.width > 0;
     }
     if (ok) {

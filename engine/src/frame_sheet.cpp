@@ -62,11 +62,6 @@ void FrameSheet::fail(const std::string& error) {
     changed_.notify_all();
 }
 
-bool FrameSheet::stopping() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return stopping_;
-}
-
 std::unique_ptr<ImageRows> FrameSheet::openImage(std::string& error) {
     std::unique_ptr<ImageRows> rows = ImageRows::open(path_, error);
     if (rows && (rows->width() != atlas_.textureWidth || rows->height() != atlas_.textureHeight)) {
@@ -78,30 +73,9 @@ std::unique_ptr<ImageRows> FrameSheet::openImage(std::string& error) {
     return rows;
 }
 
-// Reads the whole image once, keeping nothing: a damaged one gives no frame
-// at all, as it would as one texture, instead of frames whose damage is found
-// only after they have been shown. False with an empty `error` when stopped.
-bool FrameSheet::check(std::string& error) {
-    std::unique_ptr<ImageRows> rows = openImage(error);
-    if (!rows) return false;
-    std::vector<uint8_t> row(size_t(rows->width()) * 4);
-    for (int y = 0; y < rows->height(); ++y) {
-        if (y % 64 == 0 && stopping()) return false;
-        if (!rows->next(row.data(), error)) return false;
-    }
-    return rows->finish(error);
-}
-
 // One pass over the image, on the worker.
 void FrameSheet::read() {
     std::string error;
-    if (!checked_) {
-        if (!check(error)) {
-            if (!error.empty()) fail(error);
-            return;
-        }
-        checked_ = true;
-    }
     std::unique_ptr<ImageRows> rows = openImage(error);
     if (!rows) return fail(error);
     const int count = int(order_.size());

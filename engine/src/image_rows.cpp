@@ -1,9 +1,12 @@
 #include "image_rows.h"
 
 #include "engine/assets.h"
+#include "engine/log.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -64,15 +67,6 @@ public:
         return true;
     }
 
-    bool finish(std::string& error) override {
-        if (setjmp(png_jmpbuf(png_))) {
-            error = std::string("bad PNG data: ") + message_;
-            return false;
-        }
-        png_read_end(png_, nullptr);
-        return true;
-    }
-
 private:
     static void fail(png_structp png, png_const_charp message) {
         auto* self = static_cast<PngRows*>(png_get_error_ptr(png));
@@ -86,6 +80,42 @@ private:
     png_infop info_ = nullptr;
     char message_[256] = "";
 };
+
+uint32_t bigEndian(const uint8_t* b) { return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]; }
+
+// Walks a PNG's chunks from its signature to IEND, checking each critical
+// chunk's checksum (libpng drops a damaged ancillary one itself), and leaves
+// the file where it began. A few milliseconds for a megabyte.
+bool chunksIntact(std::FILE* file, std::string& error) {
+    std::vector<uint8_t> data(64 * 1024);
+    bool ok = std::fseek(file, 8, SEEK_SET) == 0;
+    for (bool end = false; ok && !end;) {
+        uint8_t head[8], tail[4];
+        if (std::fread(head, 1, sizeof head, file) != sizeof head) break;
+        const uint32_t length = bigEndian(head);
+        if (length > 0x7FFFFFFFu) break;
+        uLong crc = crc32(0, head + 4, 4);
+        for (uint32_t left = length; ok && left > 0;) {
+            const size_t n = std::min<size_t>(left, data.size());
+            ok = std::fread(data.data(), 1, n, file) == n;
+            crc = crc32(crc, data.data(), uInt(n));
+            left -= uint32_t(n);
+        }
+        if (!ok || std::fread(tail, 1, sizeof tail, file) != sizeof tail) break;
+        const std::string type(reinterpret_cast<const char*>(head + 4), 4);
+        if (!(head[4] & 0x20) && bigEndian(tail) != crc) {
+            error = "bad PNG: chunk \"" + printable(type, 8) + "\" is damaged (its checksum does not match)";
+            return false;
+        }
+        end = type == "IEND";
+        if (end) {
+            std::rewind(file);
+            return true;
+        }
+    }
+    error = "bad PNG: the file ends before its last chunk";
+    return false;
+}
 
 // An image decoded whole, handed out a row at a time.
 class WholeRows final : public ImageRows {
@@ -119,6 +149,10 @@ std::unique_ptr<ImageRows> ImageRows::open(const std::string& path, std::string&
     const bool png = std::fread(sig, 1, sizeof sig, file) == sizeof sig && png_sig_cmp(sig, 0, sizeof sig) == 0;
     std::rewind(file);
     if (png) {
+        if (!chunksIntact(file, error)) {
+            std::fclose(file);
+            return nullptr;
+        }
         auto rows = std::make_unique<PngRows>(file);
         bool interlaced = false;
         if (!rows->begin(interlaced, error)) return nullptr;

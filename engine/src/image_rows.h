@@ -20,8 +20,10 @@ bool imageSizeAllowed(uint64_t width, uint64_t height, const char* kind, std::st
 class ImageRows {
 public:
     virtual ~ImageRows() = default;
-    // A PNG that is not interlaced is decoded as its rows are asked for; any
-    // other image (a JPEG, an interlaced PNG) is decoded whole when opened.
+    // A PNG that is not interlaced is decoded as its rows are asked for, once
+    // every chunk's checksum has been found right and its last chunk there
+    // (its rows would otherwise show before a fault is found); any other image
+    // (a JPEG, an interlaced PNG) is decoded whole when opened.
     // Null, with the reason in `error`, for a file that cannot be read or is
     // no image within the size limits.
     static std::unique_ptr<ImageRows> open(const std::string& path, std::string& error);
@@ -31,9 +33,6 @@ public:
     // The next row as straight RGBA, width() * 4 bytes; false, with the
     // decoder's reason in `error`, where the data is damaged or ends early.
     virtual bool next(uint8_t* rgba, std::string& error) = 0;
-    // After the last row: whether what follows the rows and the checksums of
-    // all that was read hold (a PNG's rows show before its checks can fail).
-    virtual bool finish(std::string&) { return true; }
 
 protected:
     int width_ = 0, height_ = 0;

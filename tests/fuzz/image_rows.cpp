@@ -1,6 +1,6 @@
 // Images read a row at a time, as frame sheets read theirs: every row of an
-// image within the size limits, then its closing checks, or a refusal with a
-// reason at any point; nothing printed, nothing leaked.
+// image within the size limits, or a refusal with a reason at any point;
+// nothing printed, nothing leaked.
 #include "fuzz.h"
 
 #include "engine/assets.h"
@@ -27,6 +27,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return 0;
         }
     }
-    if (!rows->finish(error)) FUZZ_CHECK(!error.empty());
     return 0;
 }

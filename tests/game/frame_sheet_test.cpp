@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -218,6 +219,44 @@ TEST(FrameSheet, DamagedImagesGivePlaceholdersAndOneWarning) {
         ASSERT_EQ(gWarnings.size(), 1u);
         EXPECT_NE(gWarnings[0].find(fx.dir + "/sheet.png: "), std::string::npos) << gWarnings[0];
     }
+}
+
+// Image data that ends early behind checksums that hold (a file written
+// wrong, not damaged on the way): the frames before the fault come as they
+// are, the rest are placeholders, after one warning.
+TEST(FrameSheet, ImageDataEndingEarlyGivesTheFramesBeforeIt) {
+    // Noise compresses to about its own size: the cut lands among the rows.
+    ImageRgba noisy = sheetPixels();
+    uint32_t seed = 12345;
+    for (uint8_t& b : noisy.pixels) b = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    std::vector<uint8_t> png = pngOf(noisy);
+    // The one IDAT chunk cut to 60 % of its data, with its length and checksum made to match.
+    size_t at = 8;
+    auto be32 = [&](size_t i) { return uint32_t(png[i]) << 24 | uint32_t(png[i + 1]) << 16 | uint32_t(png[i + 2]) << 8 | png[i + 3]; };
+    while (std::string(png.begin() + long(at) + 4, png.begin() + long(at) + 8) != "IDAT") at += 12 + be32(at);
+    const uint32_t length = be32(at), kept = length * 3 / 5;
+    std::vector<uint8_t> cut(png.begin(), png.begin() + long(at + 8 + kept));
+    for (int k = 0; k < 4; ++k) cut[at + size_t(k)] = uint8_t(kept >> (24 - 8 * k));
+    const uLong crc = crc32(0, &cut[at + 4], kept + 4);
+    for (int k = 0; k < 4; ++k) cut.push_back(uint8_t(crc >> (24 - 8 * k)));
+    cut.insert(cut.end(), png.begin() + long(at + 12 + length), png.end());
+
+    Fixture fx;
+    writeBytes(fx.dir + "/sheet.png", cut);
+    FrameSheet sheet(fx.assets, fixtureAtlas("sheet.png"));
+    int intact = 0;
+    for (int i = 0; i < kFrames; ++i) {
+        std::shared_ptr<Texture> t = sheet.texture(i);
+        if (t->placeholder) continue;
+        EXPECT_EQ(i, intact) << "the frames that come are the first ones";
+        EXPECT_EQ(fx.pixelsOf(t)->pixels, (ImageRgba{kW, kH, {noisy.pixels.begin() + long(i) * kW * kH * 4,
+                                                               noisy.pixels.begin() + long(i + 1) * kW * kH * 4}}.pixels));
+        ++intact;
+    }
+    EXPECT_GE(intact, 1);
+    EXPECT_LT(intact, kFrames);
+    ASSERT_EQ(gWarnings.size(), 1u);
+    EXPECT_NE(gWarnings[0].find("bad PNG data"), std::string::npos) << gWarnings[0];
 }
 
 // An interlaced PNG is decoded whole instead, and gives the same frames.

@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,10 +99,14 @@ public:
     // the worker cannot read or decode is left to texture(), which warns as
     // always. The worker is joined before the root changes and on release.
     void decodeAhead(std::vector<std::string> names);
+    // The same for images a screen shows later on (the splash's pixel logo,
+    // 1.8 s in): decoded while its first frames play, instead of in the frame
+    // that shows them. They are not counted below while they wait.
+    void decodeForLater(std::vector<std::string> names);
     struct DecodeCounts {
         int ahead = 0;      // textures made from images decoded ahead
         int onTheSpot = 0;  // textures whose image texture() read and decoded itself
-        int unused = 0;     // images listed ahead that no texture has taken yet
+        int unused = 0;     // images listed ahead (not for later) that no texture has taken yet
     };
     DecodeCounts decodeCounts();  // waits for the worker
     std::shared_ptr<Mesh> mesh(const std::string& name);
@@ -134,6 +139,7 @@ private:
     std::string root_;
     std::thread decoder_;
     std::map<std::string, ImageRgba> decoded_;  // written by the worker until it is joined
+    std::set<std::string> later_;               // names decoded for later
     DecodeCounts decodeCounts_;
     Gfx* gfx_ = nullptr;
     std::shared_ptr<GpuLink> link_ = std::make_shared<GpuLink>();

@@ -2,9 +2,8 @@
 // for animations of large frames, which as one texture would hold every frame
 // for as long as any one shows.
 //
-// A worker thread reads the atlas image through once to check it, then top
-// to bottom again a row at a time, cutting each frame out once its last row
-// has come. It keeps at most
+// A worker thread reads the atlas image top to bottom a row at a time and
+// cuts each frame out once its last row has come. It keeps at most
 // kFramesAhead cut frames waiting to be shown, so an image whose frames run
 // down in the order they play is never held whole, neither decoded nor on the
 // GPU. A frame's texture is made when the frame is first asked for; when its
@@ -46,6 +45,9 @@ public:
     // from the main thread only. It waits for the worker when that is behind.
     // A frame the image cannot give (damaged, cut short, of another size than
     // the atlas says) is a placeholder texture, after one warning for the sheet.
+    // A PNG whose chunks fail their checksums, or that ends before its last
+    // chunk, gives none; one whose data goes wrong past its checks gives the
+    // frames before the fault.
     std::shared_ptr<Texture> texture(int index);
     // How often the image has been read from the top, the first time included.
     int passes() const { return passes_; }
@@ -54,8 +56,6 @@ private:
     void start();
     void stop();
     void read();
-    bool check(std::string& error);
-    bool stopping();
     std::unique_ptr<ImageRows> openImage(std::string& error);
     void fail(const std::string& error);
     std::shared_ptr<Texture> placeholder(const std::string& error);
@@ -91,7 +91,6 @@ private:
     bool stopping_ = false;
     std::string error_;
     std::thread worker_;
-    bool checked_ = false;  // the worker's own: the image read through once without a fault
 };
 
 }  // namespace eng
