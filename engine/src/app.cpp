@@ -295,11 +295,13 @@ public:
         const long anonymous = anonymousMemoryKb();
         if (anonymous < 0 || anonymous < highAnonymousKb_ + kStepKb) return;
         highAnonymousKb_ = anonymous;
-        const long kb = privateMemoryKb();
-        if (kb > peakKb_) {
-            peakKb_ = kb;
-            frame_ = frame;
-        }
+        note(frame, privateMemoryKb());
+    }
+    // A count taken anyway (at the end of the run, after its first minute).
+    void note(long long frame, long kb) {
+        if (kb <= peakKb_) return;
+        peakKb_ = kb;
+        frame_ = frame;
     }
     long kb() const { return peakKb_; }
     long long frame() const { return frame_; }
@@ -517,7 +519,10 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
         }
         // Every frame, outside its timings, and before freed pages go back.
         if (options.stats && stepped) privatePeak.sample(frame);
-        if (options.stats && frame == 3600) privateFirstMinuteKb = privateMemoryKb();
+        if (options.stats && frame == 3600) {
+            privateFirstMinuteKb = privateMemoryKb();
+            privatePeak.note(frame, privateFirstMinuteKb);
+        }
         if (gHost.window && !options.headless && director.isAnimating()) {
             SDL_GL_SwapWindow(gHost.window);
         } else if (paced) {
@@ -544,6 +549,7 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
             std::printf("stats: redraw checks %lld, differing %lld\n", rc.checked, rc.differing);
         std::printf("stats: peak resident memory %.1f MB\n", ru.ru_maxrss / 1024.0);
         long privateKb = privateMemoryKb();
+        privatePeak.note(frame, privateKb);
         if (privateFirstMinuteKb >= 0)
             std::printf("stats: private memory after the first minute %.1f MB\n", privateFirstMinuteKb / 1024.0);
         if (privateKb >= 0) std::printf("stats: private memory at the end %.1f MB\n", privateKb / 1024.0);
