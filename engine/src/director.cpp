@@ -68,8 +68,8 @@ void Director::swapScene() {
     trace::event("scene_replaced", {{"scene", layer ? layer->className() : "Scene"}});
     running_->onEnter();
     old.reset();  // releases the old screen and every node only it owned
-    // And the large images and the models only it used: the splash's
-    // explosion alone holds 17 MB on the GPU side. Small images stay cached, so
+    // And the large images and the models only it used: the splash's two
+    // logos hold 3 MB on the GPU side. Small images stay cached, so
     // a race's panels come up as fast in the next race.
     assets_.releaseUnused(kReleaseImagesOf);
     trimIn_ = 2;

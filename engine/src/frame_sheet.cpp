@@ -133,7 +133,7 @@ std::shared_ptr<Texture> FrameSheet::texture(int index) {
     if (auto shown = shown_[size_t(index)].lock()) return shown;
     if (!refused_.empty()) return placeholder(refused_);
     const int rank = rank_[size_t(index)];
-    ImageRgba image;
+    ImageRgba* frame = nullptr;
     std::string error;
     // Once the last frame is out, nothing is kept for the frames to come.
     const bool more = rank + 1 < int(order_.size());
@@ -159,20 +159,22 @@ std::shared_ptr<Texture> FrameSheet::texture(int index) {
             changed_.notify_all();
             changed_.wait(hold, [&] { return ready_.count(rank) || failed_; });
         }
-        if (auto it = ready_.find(rank); it != ready_.end()) {
-            image = std::move(it->second);
-            ready_.erase(it);
-        } else {
-            error = error_;
-        }
+        if (auto it = ready_.find(rank); it != ready_.end()) frame = &it->second;
+        else error = error_;
+    }
+    if (!frame) return placeholder(error);
+    // Uploaded from where it waits, so the worker, held up while it waits,
+    // cuts the next frame into the same buffer: frames it adds meanwhile (a
+    // row that ends several) leave this one where it is.
+    std::shared_ptr<Texture> texture = upload(*frame);
+    shown_[size_t(index)] = texture;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!more) buffers_.clear();
+        else if (buffers_.size() < kFramesAhead) buffers_.push_back(std::move(frame->pixels));
+        ready_.erase(rank);
     }
     changed_.notify_all();
-    if (image.width == 0) return placeholder(error);
-    std::shared_ptr<Texture> texture = upload(image);
-    shown_[size_t(index)] = texture;
-    std::lock_guard<std::mutex> hold(lock_);
-    if (!more) buffers_.clear();
-    else if (buffers_.size() <= kFramesAhead) buffers_.push_back(std::move(image.pixels));
     return texture;
 }
 
