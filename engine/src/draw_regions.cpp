@@ -17,8 +17,7 @@ void DrawList::submitRegions(Gfx& gfx, const std::vector<PixelRect>& regions) {
     findRegionsMet(regions);
     clearRegions(gfx, regions);
 
-    // Depth is stale everywhere until an order with models clears it where it draws.
-    depthDirty_.assign(regions.size(), 1);
+    // Where depth is still stale, an order with models sets it far where it draws.
     size_t k = 0;
     while (k < pass_.size()) {
         const size_t end = orderEnd(k);
@@ -78,20 +77,23 @@ bool DrawList::coversOpaquely(const Item& it, const PixelRect& region) const {
 }
 
 // Paints the background colour where the first item drawn does not cover the
-// region anyway.
+// region anyway; when models are drawn, the same draw sets depth far there.
 void DrawList::clearRegions(Gfx& gfx, const std::vector<PixelRect>& regions) {
-    std::vector<uint8_t>& seen = depthDirty_;  // borrowed until the drawing starts
-    seen.assign(regions.size(), 0);
+    firstItem_.assign(regions.size(), -1);
+    bool anyModel = false;
+    for (size_t k = 0; k < pass_.size(); ++k) {
+        anyModel = anyModel || items_[pass_[k]].pass == Pass::Model;
+        for (const uint16_t* r = beginMet(k); r != endMet(k); ++r)
+            if (firstItem_[*r] < 0) firstItem_[*r] = int32_t(k);
+    }
+    depthDirty_.assign(regions.size(), 1);
     fills_.clear();
-    for (size_t k = 0; k < pass_.size(); ++k)
-        for (const uint16_t* r = beginMet(k); r != endMet(k); ++r) {
-            if (seen[*r]) continue;
-            seen[*r] = 1;
-            if (!coversOpaquely(items_[pass_[k]], regions[*r])) fills_.push_back(regions[*r]);
-        }
-    for (size_t r = 0; r < regions.size(); ++r)
-        if (!seen[r]) fills_.push_back(regions[r]);
-    gfx.fill(fills_, true, false);
+    for (size_t r = 0; r < regions.size(); ++r) {
+        if (firstItem_[r] >= 0 && coversOpaquely(items_[pass_[size_t(firstItem_[r])]], regions[r])) continue;
+        fills_.push_back(regions[r]);
+        depthDirty_[r] = !anyModel;
+    }
+    gfx.fill(fills_, true, anyModel);
 }
 
 void DrawList::drawModelInRegions(Gfx& gfx, size_t k, const std::vector<PixelRect>& regions) {
