@@ -338,8 +338,8 @@ void DrawList::submit(Gfx& gfx) {
     }
 }
 
-// A model in full, or inside `clip` the runs of its parts that meet it, each
-// run of neighbouring parts in one call.
+// A model in full, or inside `clip` the runs of its parts that meet it, all in
+// one call.
 void DrawList::drawModel(Gfx& gfx, const Item& it, const PixelRect* clip) {
     const ModelDraw& md = models_[it.model];
     const Mat4 mvp = cameras_[size_t(it.camera)] * md.world;
@@ -347,17 +347,18 @@ void DrawList::drawModel(Gfx& gfx, const Item& it, const PixelRect* clip) {
         gfx.drawMesh(it.mesh, it.texture, mvp, md.world, it.color);
         return;
     }
-    uint32_t runFirst = 0, runCount = 0;
+    runs_.clear();
+    bool extend = false;  // whether the part before met the clip too
     for (const MeshPart& p : *md.parts) {
-        if (projectedBox(mvp, p.boundsMin, p.boundsMax, viewport_).meets(*clip)) {
-            if (runCount == 0) runFirst = p.firstIndex;
-            runCount += p.indexCount;
-        } else if (runCount > 0) {
-            gfx.drawMeshPart(it.mesh, it.texture, mvp, md.world, it.color, runFirst, runCount);
-            runCount = 0;
-        }
+        const bool meets = projectedBox(mvp, p.boundsMin, p.boundsMax, viewport_).meets(*clip);
+        if (meets && extend) runs_.back().second += p.indexCount;
+        else if (meets) runs_.push_back({p.firstIndex, p.indexCount});
+        extend = meets;
     }
-    if (runCount > 0) gfx.drawMeshPart(it.mesh, it.texture, mvp, md.world, it.color, runFirst, runCount);
+    if (runs_.size() == 1)
+        gfx.drawMeshPart(it.mesh, it.texture, mvp, md.world, it.color, runs_[0].first, runs_[0].second);
+    else if (!runs_.empty())
+        gfx.drawMeshRuns(it.mesh, it.texture, mvp, md.world, it.color, runs_);
 }
 
 // Draws consecutive flat items from pass_[i] on that share texture, blend,

@@ -101,7 +101,7 @@ void DrawList::drawModelInRegions(Gfx& gfx, size_t k, const std::vector<PixelRec
     for (const uint16_t* r = beginMet(k); r != endMet(k); ++r) depthDirty_[*r] = 1;
     if (inside_[k]) {
         gfx.clip(nullptr);
-        drawModel(gfx, it, &boxes_[pass_[k]]);
+        drawModel(gfx, it, nullptr);
         return;
     }
     for (const uint16_t* r = beginMet(k); r != endMet(k); ++r) {

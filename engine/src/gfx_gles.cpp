@@ -273,6 +273,7 @@ public:
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * 2), mesh.indices.data(),
                      GL_STATIC_DRAW);
         m.indexCount = GLsizei(mesh.indices.size());
+        m.indices = mesh.indices;
         MeshId id = ++nextId_;
         meshes_[id] = m;
         return id;
@@ -382,29 +383,27 @@ public:
         auto it = meshes_.find(mesh);
         if (it == meshes_.end() || firstIndex >= uint32_t(it->second.indexCount)) return;
         indexCount = std::min(indexCount, uint32_t(it->second.indexCount) - firstIndex);
-        glUseProgram(meshProg_);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-        glUniformMatrix4fv(uMvp_, 1, GL_FALSE, &mvp[0][0]);
-        glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
-        glUniformMatrix3fv(uNormal_, 1, GL_FALSE, &normal[0][0]);
-        glUniform4f(uColor_, color.r, color.g, color.b, color.a);
-        bindTexture(texture, uMeshTex_);
-        glBindBuffer(GL_ARRAY_BUFFER, it->second.vbo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, it->second.ibo);
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(1);
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)0);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)12);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)24);
-        glDrawElements(GL_TRIANGLES, GLsizei(indexCount), GL_UNSIGNED_SHORT,
-                       reinterpret_cast<const void*>(uintptr_t(firstIndex) * sizeof(uint16_t)));
-        glEnable(GL_BLEND);
-        ++stats_.drawCalls;
-        stats_.triangles += int(indexCount / 3);
+        drawMeshIndices(it->second, texture, mvp, model, color, it->second.ibo,
+                        reinterpret_cast<const void*>(uintptr_t(firstIndex) * sizeof(uint16_t)), indexCount);
+    }
+
+    // The runs' indices copied into one stream: one draw, the same triangles
+    // in the same order.
+    void drawMeshRuns(MeshId mesh, TextureId texture, const Mat4& mvp, const Mat4& model, Vec4 color,
+                      const std::vector<std::pair<uint32_t, uint32_t>>& runs) override {
+        auto it = meshes_.find(mesh);
+        if (it == meshes_.end()) return;
+        const std::vector<uint16_t>& all = it->second.indices;
+        runIndices_.clear();
+        for (auto [first, count] : runs) {
+            if (first >= all.size()) continue;
+            const size_t end = std::min(all.size(), size_t(first) + count);
+            runIndices_.insert(runIndices_.end(), all.begin() + first, all.begin() + long(end));
+        }
+        if (runIndices_.empty()) return;
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIbo_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(runIndices_.size() * 2), runIndices_.data(), GL_STREAM_DRAW);
+        drawMeshIndices(it->second, texture, mvp, model, color, streamIbo_, nullptr, uint32_t(runIndices_.size()));
     }
 
     void drawFlat(TextureId texture, Blend blend, bool depthTest, const Mat4& viewProj, const FlatVertex* v,
@@ -529,7 +528,34 @@ private:
     struct GpuMesh {
         GLuint vbo = 0, ibo = 0;
         GLsizei indexCount = 0;
+        std::vector<uint16_t> indices;  // for draws of some runs of them
     };
+
+    void drawMeshIndices(const GpuMesh& m, TextureId texture, const Mat4& mvp, const Mat4& model, Vec4 color,
+                         GLuint ibo, const void* offset, uint32_t indexCount) {
+        glUseProgram(meshProg_);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glUniformMatrix4fv(uMvp_, 1, GL_FALSE, &mvp[0][0]);
+        glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
+        glUniformMatrix3fv(uNormal_, 1, GL_FALSE, &normal[0][0]);
+        glUniform4f(uColor_, color.r, color.g, color.b, color.a);
+        bindTexture(texture, uMeshTex_);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)0);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)12);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)24);
+        glDrawElements(GL_TRIANGLES, GLsizei(indexCount), GL_UNSIGNED_SHORT, offset);
+        glEnable(GL_BLEND);
+        ++stats_.drawCalls;
+        stats_.triangles += int(indexCount / 3);
+    }
 
     void label(GLenum kind, GLuint object, const std::string& name) {
         if (objectLabel_) objectLabel_(kind, object, GLsizei(name.size()), name.c_str());
@@ -562,6 +588,7 @@ private:
         GLuint program = 0;
         GLint color = -1;
     } fill_;
+    std::vector<uint16_t> runIndices_;
     std::vector<float> fillVertices_;
     std::vector<uint16_t> fillIndices_;
     GLint uMvp_ = -1, uNormal_ = -1, uColor_ = -1, uMeshTex_ = -1, uViewProj_ = -1, uFlatTex_ = -1;

@@ -39,24 +39,59 @@ bool cheapToUnite(const PixelRect& a, const PixelRect& b) {
     return waste(a, b) <= std::max(kCheapWaste, covered / 4);
 }
 
-void uniteCheapestPair(std::vector<PixelRect>& rs) {
-    size_t bi = 0, bj = 1;
-    long long best = -1;
-    for (size_t i = 0; i < rs.size(); ++i)
-        for (size_t j = i + 1; j < rs.size(); ++j)
-            if (long long w = waste(rs[i], rs[j]); best < 0 || w < best) {
-                best = w;
-                bi = i;
-                bj = j;
+// Unites the pair that wastes least, again and again, until `target`
+// rectangles are left. Each keeps its cheapest partner, so a step looks at
+// every rectangle once rather than at every pair.
+void uniteCheapestPairs(std::vector<PixelRect>& rs, size_t target) {
+    target = std::max<size_t>(target, 1);
+    if (rs.size() <= target) return;
+    std::vector<size_t> partner(rs.size());
+    std::vector<long long> cost(rs.size());
+    auto refresh = [&](size_t i) {
+        cost[i] = -1;
+        for (size_t j = 0; j < rs.size(); ++j)
+            if (long long w = waste(rs[i], rs[j]); j != i && (cost[i] < 0 || w < cost[i])) {
+                cost[i] = w;
+                partner[i] = j;
             }
-    rs[bi] = rs[bi].unite(rs[bj]);
-    rs.erase(rs.begin() + long(bj));
+    };
+    for (size_t i = 0; i < rs.size(); ++i) refresh(i);
+    while (rs.size() > target) {
+        size_t a = 0;
+        for (size_t i = 1; i < rs.size(); ++i)
+            if (cost[i] < cost[a]) a = i;
+        size_t b = partner[a];
+        if (b < a) std::swap(a, b);
+        rs[a] = rs[a].unite(rs[b]);
+        // The last takes b's place.
+        const size_t last = rs.size() - 1;
+        rs[b] = rs[last];
+        cost[b] = cost[last];
+        partner[b] = partner[last];
+        rs.pop_back();
+        cost.pop_back();
+        partner.pop_back();
+        for (size_t i = 0; i < rs.size(); ++i) {
+            if (partner[i] == last) partner[i] = b;
+        }
+        refresh(a);
+        for (size_t i = 0; i < rs.size(); ++i) {
+            if (i == a) continue;
+            if (partner[i] == a || partner[i] == b) {
+                refresh(i);  // its partner grew, or is gone
+            } else if (long long w = waste(rs[i], rs[a]); w < cost[i]) {
+                cost[i] = w;
+                partner[i] = a;
+            }
+        }
+    }
 }
 
 }  // namespace
 
 std::vector<PixelRect> mergeRegions(const std::vector<PixelRect>& rects, int maxRegions) {
-    // A bounded working set keeps this linear in the number of rectangles.
+    // A bounded working set, halved whenever it fills, keeps this linear in
+    // the number of rectangles (snow brings hundreds).
     const size_t working = size_t(std::max(maxRegions, 1)) * 4;
     std::vector<PixelRect> out;
     for (const PixelRect& r : rects) {
@@ -73,9 +108,9 @@ std::vector<PixelRect> mergeRegions(const std::vector<PixelRect>& rects, int max
                 }
         }
         out.push_back(cur);
-        while (out.size() > working) uniteCheapestPair(out);
+        if (out.size() > working) uniteCheapestPairs(out, working / 2);
     }
-    while (out.size() > size_t(std::max(maxRegions, 1))) uniteCheapestPair(out);
+    uniteCheapestPairs(out, size_t(std::max(maxRegions, 1)));
     return out;
 }
 

@@ -162,7 +162,7 @@ TEST(DrawList, OnlyQuadsShowingTexelsOneToAPixelCountAsTexelExact) {
 }
 
 // A model redrawn in a region draws only the runs of its triangles whose boxes
-// meet it, in their order; in full, the whole mesh at once.
+// meet it, in their order, in one call; in full, the whole mesh at once.
 TEST(DrawList, ARegionDrawsOnlyTheMeshPartsThatMeetIt) {
     // Four triangles, one in each quarter of clip space, in a 100 x 100 view.
     MeshData mesh;
@@ -191,7 +191,7 @@ TEST(DrawList, ARegionDrawsOnlyTheMeshPartsThatMeetIt) {
     const Case cases[] = {
         {"the lower left quarter", {0, 0, 30, 30}, {"mesh1[0+3]"}},
         {"the lower half: two neighbours in one call", {0, 0, 100, 30}, {"mesh1[0+6]"}},
-        {"the left half: the first and the third", {0, 0, 30, 100}, {"mesh1[0+3]", "mesh1[6+3]"}},
+        {"the left half: the first and the third in one call", {0, 0, 30, 100}, {"mesh1[0+3,6+3]"}},
         {"the upper right quarter: the last part", {70, 70, 30, 30}, {"mesh1[9+3]"}},
         {"the middle, where nothing lies", {45, 45, 5, 5}, {}},
     };

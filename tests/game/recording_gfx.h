@@ -47,6 +47,13 @@ public:
                       uint32_t count) override {
         calls.push_back("mesh" + std::to_string(m) + "[" + std::to_string(first) + "+" + std::to_string(count) + "]");
     }
+    void drawMeshRuns(eng::MeshId m, eng::TextureId, const eng::Mat4&, const eng::Mat4&, eng::Vec4,
+                      const std::vector<std::pair<uint32_t, uint32_t>>& runs) override {
+        std::string s = "mesh" + std::to_string(m) + "[";
+        for (auto [first, count] : runs)
+            s += (s.back() == '[' ? "" : ",") + std::to_string(first) + "+" + std::to_string(count);
+        calls.push_back(s + "]");
+    }
     void drawFlat(eng::TextureId t, eng::Blend, bool depth, const eng::Mat4&, const eng::FlatVertex*, int,
                   const uint16_t*, int indexCount) override {
         calls.push_back(std::string(depth ? "tested" : "untested") + std::to_string(t) + "x" +

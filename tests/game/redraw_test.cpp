@@ -152,7 +152,12 @@ TEST(RedrawPlanner, MergedRegionsCoverEveryBoxInFewPasses) {
     for (int i = 0; i < 60; ++i) boxes.push_back({(i * 137) % 980, (i * 71) % 580, 9, 9});
     for (int i = 0; i < 4; ++i) boxes.push_back({800 + 32 * i, 500, 30, 40});
     boxes.push_back({});
-    for (int max : {1, 4, 8}) {
+    // Snow: hundreds of flakes, each where it was and where it is.
+    for (int i = 0; i < 400; ++i) {
+        boxes.push_back({(i * 389) % 990, (i * 211) % 590, 6, 6});
+        boxes.push_back({(i * 389) % 990 + 1, (i * 211) % 590 + 3, 6, 6});
+    }
+    for (int max : {1, 4, 8, 32}) {
         std::vector<PixelRect> merged = mergeRegions(boxes, max);
         EXPECT_LE(merged.size(), size_t(max));
         for (auto& b : boxes)

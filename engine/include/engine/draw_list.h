@@ -148,6 +148,7 @@ private:
     std::vector<PixelRect> boxes_;  // by item, from `describe`
     PixelRect viewport_;            // from `describe`
     std::vector<uint32_t> pass_;    // the items one submit draws, in order
+    std::vector<std::pair<uint32_t, uint32_t>> runs_;  // of a model's indices, meeting a region
     // A frame drawn in part: for pass_[k], the regions it meets are
     // met_[metStart_[k]...metStart_[k+1]), and inside_[k] tells whether they
     // hold its whole box.

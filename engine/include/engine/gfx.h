@@ -81,6 +81,12 @@ public:
                               uint32_t /*firstIndex*/, uint32_t /*indexCount*/) {
         drawMesh(mesh, texture, mvp, model, color);
     }
+    // The same for runs of its indices ({first, count} each, in order), in one
+    // draw where the backend can.
+    virtual void drawMeshRuns(MeshId mesh, TextureId texture, const Mat4& mvp, const Mat4& model, Vec4 color,
+                              const std::vector<std::pair<uint32_t, uint32_t>>& runs) {
+        for (auto [first, count] : runs) drawMeshPart(mesh, texture, mvp, model, color, first, count);
+    }
     // Triangles of flat vertices; depthTest compares against what meshes wrote.
     virtual void drawFlat(TextureId texture, Blend blend, bool depthTest, const Mat4& viewProj,
                           const FlatVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount) = 0;
