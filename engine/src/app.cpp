@@ -313,6 +313,44 @@ private:
     long long frame_ = 0;
 };
 
+// Private memory on each screen a run went through, counted every half second
+// (a count costs up to a millisecond): the last count before the screen went,
+// so a path through the screens shows what piles up on the way.
+class ScreenMemory {
+public:
+    void sample(long long frame, const Scene* scene) {
+        if (scene != scene_) {
+            scene_ = scene;
+            Layer* layer = scene ? scene->screenLayer() : nullptr;
+            if (screens_.size() < kMaxScreens) screens_.push_back({layer ? layer->className() : "Scene", -1});
+            else ++untold_;
+            next_ = frame;  // and once on the new screen's first frame
+        }
+        if (frame < next_) return;
+        next_ = frame + kEvery;
+        if (untold_ == 0) screens_.back().kb = privateMemoryKb();
+    }
+    void print() const {
+        if (screens_.empty()) return;
+        std::printf("stats: private memory on each screen, last counted before it went:");
+        for (const Screen& s : screens_) std::printf(" %s %.1f MB", s.name.c_str(), s.kb / 1024.0);
+        if (untold_) std::printf(" and %lld more screens", untold_);
+        std::printf("\n");
+    }
+
+private:
+    static constexpr long long kEvery = 30;  // frames
+    static constexpr size_t kMaxScreens = 64;
+    struct Screen {
+        std::string name;
+        long kb;
+    };
+    std::vector<Screen> screens_;
+    long long untold_ = 0;
+    const Scene* scene_ = nullptr;
+    long long next_ = 0;
+};
+
 // A quit asked for by SIGINT or SIGTERM, traced once.
 bool quitOnSignal() {
     int sig = QuitSignals::raised();
@@ -444,6 +482,7 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
     Assets::DecodeCounts firstFrameDecodes;
     long privateFirstMinuteKb = -1;
     PrivatePeak privatePeak;
+    ScreenMemory screenMemory;
     RunStats frameStats;
     const bool paced = (!options.headless && !options.noRender) || options.realtime;
     auto lastTime = Clock::now();
@@ -518,7 +557,10 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
             else if (Gfx* gfx = director.gfx()) stainPixel(*gfx, c.x, c.y);
         }
         // Every frame, outside its timings, and before freed pages go back.
-        if (options.stats && stepped) privatePeak.sample(frame);
+        if (options.stats && stepped) {
+            privatePeak.sample(frame);
+            screenMemory.sample(frame, director.runningScene());
+        }
         if (options.stats && frame == 3600) {
             privateFirstMinuteKb = privateMemoryKb();
             privatePeak.note(frame, privateFirstMinuteKb);
@@ -556,6 +598,7 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
         if (privatePeak.kb() >= 0)
             std::printf("stats: private memory at its peak %.1f MB, after frame %lld\n", privatePeak.kb() / 1024.0,
                         privatePeak.frame());
+        screenMemory.print();
         std::fflush(stdout);
     }
 

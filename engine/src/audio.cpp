@@ -135,6 +135,8 @@ void Audio::close() {
     for (auto& [_, c] : chunks_)
         if (c) Mix_FreeChunk(c);
     chunks_.clear();
+    for (auto& [_, c] : parting_) Mix_FreeChunk(c);
+    parting_.clear();
     freeMusic();
     musicFile_.clear();
     Mix_CloseAudio();
@@ -146,6 +148,13 @@ void Audio::close() {
 Mix_Chunk* Audio::chunk(const std::string& file) {
     auto it = chunks_.find(file);
     if (it != chunks_.end()) return it->second;
+    // Released a moment ago and still sounding: taken back as it is.
+    auto kept = std::find_if(parting_.begin(), parting_.end(), [&](const auto& p) { return p.first == file; });
+    if (kept != parting_.end()) {
+        Mix_Chunk* c = kept->second;
+        parting_.erase(kept);
+        return chunks_[file] = c;
+    }
     Assets& assets = Director::get().assets();
     std::vector<uint8_t> bytes;
     Mix_Chunk* c = nullptr;
@@ -188,6 +197,36 @@ void Audio::stopAllEffects() {
     if (open_) Mix_HaltChannel(-1);
     handleChannel_.clear();
     channelHandle_.clear();
+}
+
+bool Audio::sounding(const Mix_Chunk* c) const {
+    for (int channel = 0; channel < kChannels; ++channel)
+        if (Mix_Playing(channel) && Mix_GetChunk(channel) == c) return true;
+    return false;
+}
+
+void Audio::releaseUnused() {
+    std::erase_if(chunks_, [this](const auto& entry) {
+        Mix_Chunk* c = entry.second;
+        if (!c) return false;  // stays failed, and warned about once
+        // Freeing a chunk halts the channels playing it: one still sounding
+        // waits for its end.
+        if (sounding(c)) parting_.emplace_back(entry.first, c);
+        else Mix_FreeChunk(c);
+        return true;
+    });
+}
+
+void Audio::freeStopped() {
+    std::erase_if(parting_, [this](const auto& p) {
+        if (sounding(p.second)) return false;
+        Mix_FreeChunk(p.second);
+        return true;
+    });
+}
+
+size_t Audio::cachedEffects() const {
+    return size_t(std::count_if(chunks_.begin(), chunks_.end(), [](const auto& e) { return e.second != nullptr; }));
 }
 
 void Audio::freeMusic() {

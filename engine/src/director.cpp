@@ -1,6 +1,7 @@
 #include "engine/director.h"
 
 #include "engine/action.h"
+#include "engine/audio.h"
 #include "engine/draw_list.h"
 #include "engine/frame_cache.h"
 #include "engine/gfx.h"
@@ -54,10 +55,6 @@ void Director::replaceScene(std::shared_ptr<Scene> scene) {
     if (!stepping_) swapScene();
 }
 
-namespace {
-constexpr size_t kReleaseImagesOf = 1u << 20;  // bytes, as RGBA
-}  // namespace
-
 void Director::swapScene() {
     if (!next_) return;
     std::shared_ptr<Scene> old = std::move(running_);
@@ -67,12 +64,24 @@ void Director::swapScene() {
     Layer* layer = running_->screenLayer();
     trace::event("scene_replaced", {{"scene", layer ? layer->className() : "Scene"}});
     running_->onEnter();
+    leaving_ = old;
     old.reset();  // releases the old screen and every node only it owned
-    // And the large images and the models only it used: the splash's two
-    // logos hold 3 MB on the GPU side. Small images stay cached, so
-    // a race's panels come up as fast in the next race.
-    assets_.releaseUnused(kReleaseImagesOf);
+    releaseDue_ = true;
+    releaseLeftBehind();
     trimIn_ = 2;
+}
+
+// What only the old screen used goes with it: every cached image and model
+// that no node holds any more, and the sound effects (one still sounding
+// finishes first). The next screen was built while the old one still ran, so
+// whatever it shares with it stays; a race again finds all of its images. A
+// touch that changed the screen holds the old one until it has been handled:
+// then this waits for the frame's end.
+void Director::releaseLeftBehind() {
+    if (!releaseDue_ || !leaving_.expired()) return;
+    releaseDue_ = false;
+    assets_.releaseUnused();
+    Audio::get().releaseUnused();
 }
 
 // Freed pages go back to the system once a new screen has drawn its first
@@ -81,6 +90,8 @@ void Director::swapScene() {
 // work on each frame), and a garage that draws in part held 3 MB more after a
 // few seconds than it did after its first frame.
 void Director::releaseFreedMemory() {
+    releaseLeftBehind();
+    Audio::get().freeStopped();
     if (--trimIn_ > 0) return;
     trimIn_ = kTrimEvery;
 #ifdef __GLIBC__

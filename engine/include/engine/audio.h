@@ -54,6 +54,16 @@ public:
     void setBackgroundMusicVolume(float v);
     void setEffectsVolume(float v);
     float backgroundMusicVolume() const { return musicVolume_; }
+    // Frees every decoded effect; one still sounding plays to its end and is
+    // freed by the first freeStopped() after. The next play of any of them
+    // reads its file again (a file that failed is not read again).
+    void releaseUnused();
+    // Frees the released effects that have stopped; nothing to do, and no
+    // mixer call, when none is waiting.
+    void freeStopped();
+    // Decoded effects: in the cache, and released but still sounding.
+    size_t cachedEffects() const;
+    size_t sustainedEffects() const { return parting_.size(); }
     float effectsVolume() const { return effectsVolume_; }
 
 private:
@@ -61,7 +71,9 @@ private:
     bool open_ = false;
     unsigned nextHandle_ = 0;
     float musicVolume_ = 1, effectsVolume_ = 1;
-    std::map<std::string, Mix_Chunk*> chunks_;
+    bool sounding(const Mix_Chunk* c) const;
+    std::map<std::string, Mix_Chunk*> chunks_;  // null: a file that failed
+    std::vector<std::pair<std::string, Mix_Chunk*>> parting_;  // released while sounding
     std::map<int, unsigned> channelHandle_;  // channel -> handle playing on it
     std::map<unsigned, int> handleChannel_;
     void freeMusic();

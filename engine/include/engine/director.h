@@ -118,8 +118,9 @@ public:
     void nodeDestroyed(Node* node);
 
     // Hands memory freed since the last time back to the system, two frames
-    // after a new screen and every two seconds after; the host calls it after
-    // each frame drawn, outside its timings.
+    // after a new screen and every two seconds after, and frees the sound
+    // effects the last screen change let go of once they stop; the host calls
+    // it after each frame drawn, outside its timings.
     void releaseFreedMemory();
 
     // Drops every scene and cached asset (end of the run).
@@ -129,11 +130,15 @@ private:
     Director() = default;
     ~Director();
     void swapScene();
+    void releaseLeftBehind();
     void visit(Node* node, const Mat4& parent, float opacity, DrawList& list, bool underCamera);
     void checkRedraw(DrawList& list);
 
     std::shared_ptr<Scene> running_;
     std::shared_ptr<Scene> next_;
+    // The screen last replaced, until the assets only it used are released.
+    std::weak_ptr<Scene> leaving_;
+    bool releaseDue_ = false;
     bool ended_ = false;
     bool paused_ = false;
     bool animating_ = true;
