@@ -81,6 +81,10 @@ void DrawList::clear() {
     sourceItems_ = 0;
     modelCount_ = 0;
     sorted_ = described_ = false;
+    // Boxes of models not drawn in part last frame are let go.
+    ++frame_;
+    for (auto it = partBoxes_.begin(); it != partBoxes_.end();)
+        it = it->second.frame + 1 < frame_ ? partBoxes_.erase(it) : std::next(it);
 }
 
 int DrawList::addCamera(const Mat4& viewProj) {
@@ -347,10 +351,12 @@ void DrawList::drawModel(Gfx& gfx, const Item& it, const PixelRect* clip) {
         gfx.drawMesh(it.mesh, it.texture, mvp, md.world, it.color);
         return;
     }
+    const std::vector<PixelRect>& boxes = partBoxes(*md.parts, mvp);
     runs_.clear();
     bool extend = false;  // whether the part before met the clip too
-    for (const MeshPart& p : *md.parts) {
-        const bool meets = projectedBox(mvp, p.boundsMin, p.boundsMax, viewport_).meets(*clip);
+    for (size_t k = 0; k < boxes.size(); ++k) {
+        const MeshPart& p = (*md.parts)[k];
+        const bool meets = boxes[k].meets(*clip);
         if (meets && extend) runs_.back().second += p.indexCount;
         else if (meets) runs_.push_back({p.firstIndex, p.indexCount});
         extend = meets;
@@ -359,6 +365,27 @@ void DrawList::drawModel(Gfx& gfx, const Item& it, const PixelRect* clip) {
         gfx.drawMeshPart(it.mesh, it.texture, mvp, md.world, it.color, runs_[0].first, runs_[0].second);
     else if (!runs_.empty())
         gfx.drawMeshRuns(it.mesh, it.texture, mvp, md.world, it.color, runs_);
+}
+
+// The screen boxes of a model's parts under `mvp`. A model that stays put
+// under a still camera (the road, the scenery) has the same boxes frame after
+// frame: they are kept while it is drawn in part, checked against the parts'
+// own bounds (another mesh may come to live where a released one was).
+const std::vector<PixelRect>& DrawList::partBoxes(const std::vector<MeshPart>& parts, const Mat4& mvp) {
+    Hasher h;
+    h.bytes(parts.data(), parts.size() * sizeof(MeshPart));
+    PartBoxes& c = partBoxes_[&parts];
+    c.frame = frame_;
+    if (c.partsHash == h.h && c.boxes.size() == parts.size() && c.viewport == viewport_ &&
+        std::memcmp(&c.mvp, &mvp, sizeof mvp) == 0)
+        return c.boxes;
+    c.partsHash = h.h;
+    c.viewport = viewport_;
+    c.mvp = mvp;
+    c.boxes.resize(parts.size());
+    for (size_t k = 0; k < parts.size(); ++k)
+        c.boxes[k] = projectedBox(mvp, parts[k].boundsMin, parts[k].boundsMax, viewport_);
+    return c.boxes;
 }
 
 // Draws consecutive flat items from pass_[i] on that share texture, blend,

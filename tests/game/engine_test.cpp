@@ -181,7 +181,7 @@ TEST(DrawList, ARegionDrawsOnlyTheMeshPartsThatMeetIt) {
     EXPECT_EQ(parts[2].firstIndex, 6u);
     EXPECT_EQ(parts[2].indexCount, 3u);
     EXPECT_FLOAT_EQ(parts[3].boundsMax.x, 0.8f);
-    EXPECT_EQ(splitIntoParts(mesh).size(), 1u) << "48 triangles a part by default";
+    EXPECT_EQ(splitIntoParts(mesh).size(), 1u) << "8 triangles a part by default";
 
     struct Case {
         const char* name;
@@ -212,6 +212,29 @@ TEST(DrawList, ARegionDrawsOnlyTheMeshPartsThatMeetIt) {
         list.submit(gfx);
         EXPECT_EQ(gfx.calls.back(), "mesh1") << c.name << ": in full";
     }
+
+    // The parts' screen boxes are kept from frame to frame, but not past a
+    // change of the parts under them: here the first part moves to the upper
+    // right, where the next frame's region finds it.
+    DrawList list;
+    std::vector<MeshPart> moving = parts;
+    auto drawn = [&](PixelRect clip) {
+        list.clear();
+        list.addCamera(Mat4(1.0f));
+        list.addModel(1, 0, Mat4(1.0f), Vec4(1), mn, mx, &moving);
+        RecordingGfx gfx;
+        FramePicture picture;
+        list.describe({0, 0, 100, 100}, gfx, picture);
+        list.submitRegions(gfx, {clip});
+        std::vector<std::string> draws;
+        for (auto& call : gfx.calls)
+            if (call.rfind("mesh", 0) == 0) draws.push_back(call);
+        return draws;
+    };
+    EXPECT_EQ(drawn({70, 70, 30, 30}), std::vector<std::string>{"mesh1[9+3]"});
+    moving[0].boundsMin = parts[3].boundsMin;
+    moving[0].boundsMax = parts[3].boundsMax;
+    EXPECT_EQ(drawn({70, 70, 30, 30}), std::vector<std::string>({"mesh1[0+3,9+3]"}));
 }
 
 namespace {

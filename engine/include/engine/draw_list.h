@@ -21,6 +21,7 @@
 #include "engine/math.h"
 #include "engine/redraw.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace eng {
@@ -33,7 +34,7 @@ struct MeshPart {
     Vec3 boundsMin{0}, boundsMax{0};
 };
 // Cuts a mesh into runs of consecutive triangles (at most `triangles` each).
-std::vector<MeshPart> splitIntoParts(const MeshData& mesh, uint32_t triangles = 48);
+std::vector<MeshPart> splitIntoParts(const MeshData& mesh, uint32_t triangles = 8);
 
 // The corners of a quad as the list lays them out: bottom left, bottom right,
 // top left, top right, in two triangles.
@@ -120,6 +121,7 @@ private:
     void sort();
     PixelRect boxOf(const Item& it, const PixelRect& viewport) const;
     void drawModel(Gfx& gfx, const Item& it, const PixelRect* clip);
+    const std::vector<PixelRect>& partBoxes(const std::vector<MeshPart>& parts, const Mat4& mvp);
     uint64_t hashOf(const Item& it, const Gfx& gfx) const;
     void drawBatch(Gfx& gfx, size_t& i, size_t end, bool depthTest);
     // Where the draw order of pass_[i] ends in pass_.
@@ -149,6 +151,15 @@ private:
     PixelRect viewport_;            // from `describe`
     std::vector<uint32_t> pass_;    // the items one submit draws, in order
     std::vector<std::pair<uint32_t, uint32_t>> runs_;  // of a model's indices, meeting a region
+    struct PartBoxes {
+        uint64_t partsHash = 0;
+        PixelRect viewport;
+        Mat4 mvp{0};
+        std::vector<PixelRect> boxes;
+        uint64_t frame = 0;  // last used
+    };
+    std::unordered_map<const std::vector<MeshPart>*, PartBoxes> partBoxes_;
+    uint64_t frame_ = 0;  // frames cleared
     // A frame drawn in part: for pass_[k], the regions it meets are
     // met_[metStart_[k]...metStart_[k+1]), and inside_[k] tells whether they
     // hold its whole box.
