@@ -64,8 +64,10 @@ bool RaceLayer::init() {
     highScore = loadStoreKey("HIGHSCORE");
     ThirdPartyInterface::flurryLogEvent(cd.analyticsEvent);
     // The panels' contents are built when first shown: most races never pause,
-    // and none needs its result panel before it ends.
+    // and none needs its result panel before it ends. Their images are made
+    // ready meanwhile (a race again finds them where the last one left them).
     pauseLayer = makePanelLayer();
+    Director::get().assets().decodeForLater(panelImages());
     makeCoin();
     afterCoin();
     scoreBoard = addSprite("res/scoreBoard.png", 1);

@@ -113,6 +113,8 @@ public:
     // The images a race of `circuit` draws in its first frame, for decoding
     // them ahead. The panels' come later, when they are first shown.
     static std::vector<std::string> imagesAtStart(const Circuit& circuit);
+    // The images of the pause and result panels.
+    static std::vector<std::string> panelImages();
 
 protected:
     // A new race of the same circuit.

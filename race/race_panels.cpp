@@ -31,6 +31,11 @@ Layer* RaceLayer::makePanelLayer() {
     return raw;
 }
 
+std::vector<std::string> RaceLayer::panelImages() {
+    return {"res/buttongBg.png", "res/black.png", "res/blackbar.png", "res/home.png",  "res/resume.png",
+            "res/play.png",      "res/share.png", "res/star.png",     "res/leaderboard.png"};
+}
+
 void RaceLayer::fillPausePanel() {
     Layer& p = *pauseLayer;
     if (!p.children().empty()) return;

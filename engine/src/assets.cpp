@@ -186,6 +186,7 @@ void Assets::setRoot(std::string root) {
     joinDecoder();
     decoded_.clear();
     later_.clear();
+    keptForLater_.clear();
     if (!root.empty() && root.back() != '/') root += '/';
     root_ = std::move(root);
 }
@@ -319,7 +320,10 @@ void Assets::decodeAhead(std::vector<std::string> names) {
 }
 
 void Assets::decodeForLater(std::vector<std::string> names) {
-    later_.insert(names.begin(), names.end());
+    for (const std::string& name : names) {
+        later_[name] = releases_;
+        if (auto cached = textures_.find(name); cached != textures_.end()) keptForLater_[name] = cached->second;
+    }
     decodeAhead(std::move(names));
 }
 
@@ -343,7 +347,6 @@ std::shared_ptr<Texture> Assets::texture(const std::string& name) {
     if (auto ahead = decoded_.find(name); ahead != decoded_.end()) {
         img = std::move(ahead->second);
         decoded_.erase(ahead);
-        later_.erase(name);
         ok = img.width > 0;
     }
     if (ok) {
@@ -426,6 +429,18 @@ const ParticleDesc* Assets::particleDesc(const std::string& name) {
 }
 
 void Assets::releaseUnused(size_t minBytes) {
+    // Images for later wait one screen change: the screen that asked may
+    // have been built before it, while the one before still ran.
+    std::vector<std::string> stale;
+    for (const auto& [name, asked] : later_)
+        if (asked < releases_) stale.push_back(name);
+    if (!stale.empty()) joinDecoder();  // the worker is long done with them
+    for (const std::string& name : stale) {
+        later_.erase(name);
+        decoded_.erase(name);
+        keptForLater_.erase(name);
+    }
+    ++releases_;
     std::erase_if(textures_, [minBytes](const auto& t) {
         return t.second.use_count() == 1 && size_t(t.second->width) * size_t(t.second->height) * 4 >= minBytes;
     });
@@ -436,6 +451,7 @@ void Assets::releaseAll() {
     // Images decoded ahead hold no GPU objects: they wait for their textures.
     joinDecoder();
     // Each texture and mesh lets go of its GPU side when its last holder does.
+    keptForLater_.clear();
     textures_.clear();
     meshes_.clear();
     fonts_.clear();

@@ -100,8 +100,10 @@ public:
     // always. The worker is joined before the root changes and on release.
     void decodeAhead(std::vector<std::string> names);
     // The same for images a screen shows later on (the splash's pixel logo,
-    // 1.8 s in): decoded while its first frames play, instead of in the frame
-    // that shows them. They are not counted below while they wait.
+    // 1.8 s in; a race's panels): decoded while its first frames play, instead
+    // of in the frame that shows them, or, if cached already (a race again),
+    // kept in the cache for it. They are not counted below while they wait.
+    // What no texture has taken by the second releaseUnused() after is let go.
     void decodeForLater(std::vector<std::string> names);
     struct DecodeCounts {
         int ahead = 0;      // textures made from images decoded ahead
@@ -130,7 +132,8 @@ public:
     void releaseAll();
     // Drops the textures of at least `minBytes` (as RGBA) and the models that
     // nothing but the cache holds (a screen that went away was their last
-    // user); the next use loads them again.
+    // user), and the images for later asked for before the last release; the
+    // next use loads them again.
     void releaseUnused(size_t minBytes = 0);
 
 private:
@@ -139,7 +142,10 @@ private:
     std::string root_;
     std::thread decoder_;
     std::map<std::string, ImageRgba> decoded_;  // written by the worker until it is joined
-    std::set<std::string> later_;               // names decoded for later
+    // Names asked for later, and the release count when they were.
+    std::map<std::string, int> later_;
+    std::map<std::string, std::shared_ptr<Texture>> keptForLater_;  // cached when asked for
+    int releases_ = 0;
     DecodeCounts decodeCounts_;
     Gfx* gfx_ = nullptr;
     std::shared_ptr<GpuLink> link_ = std::make_shared<GpuLink>();
