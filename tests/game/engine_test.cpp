@@ -1,6 +1,7 @@
 // The engine's own rules: transforms, draw order, actions' timing, physics
 // masks, and what a bad asset does.
 #include "engine/actions.h"
+#include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/draw_list.h"
 #include "engine/input.h"
@@ -9,6 +10,7 @@
 #include "engine/physics.h"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -504,6 +506,124 @@ TEST(Assets, ReleaseUnusedKeepsOnlyWhatSomeoneHolds) {
     EXPECT_FALSE(small.expired());
     assets.releaseUnused(64 * 64 * 4);
     EXPECT_TRUE(small.expired());
+}
+
+// An image let go and asked for again comes back as it was; one asked for
+// later stays cached through the next release, for the screen that asked.
+TEST(Assets, ReleasedImagesComeBackAndImagesForLaterWaitOneRelease) {
+    Assets assets;
+    const std::string dir = testing_game::freshDir("for-later");
+    assets.setRoot(dir);
+    ImageRgba image{3, 2, std::vector<uint8_t>(3 * 2 * 4, 255)};
+    image.pixels[3] = 0;  // one see-through pixel
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(Assets::encodePng(image, png));
+    for (const char* name : {"a.png", "b.png"}) std::ofstream(dir + "/" + name, std::ios::binary).write(
+        reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    trace::setWarningSink(collect);
+    gWarnings.clear();
+    std::weak_ptr<Texture> first = assets.texture("a.png");
+    assets.releaseUnused();
+    EXPECT_TRUE(first.expired());
+    std::shared_ptr<Texture> again = assets.texture("a.png");
+    EXPECT_FALSE(again->placeholder);
+    EXPECT_EQ(again->width, 3);
+    EXPECT_EQ(again->height, 2);
+    EXPECT_FALSE(again->opaque);
+    again.reset();
+
+    std::weak_ptr<Texture> cached = assets.texture("a.png");
+    assets.decodeForLater({"a.png", "b.png"});
+    assets.releaseUnused();  // the change to the screen that asked
+    EXPECT_FALSE(cached.expired()) << "kept for the screen that asked";
+    assets.releaseUnused();  // and the change after it
+    EXPECT_TRUE(cached.expired());
+    EXPECT_EQ(assets.decodeCounts().unused, 0) << "the image decoded for later is let go too";
+    const int read = assets.decodeCounts().onTheSpot;
+    EXPECT_FALSE(assets.texture("b.png")->placeholder);
+    EXPECT_EQ(assets.decodeCounts().onTheSpot, read + 1) << "read again once let go";
+    trace::setWarningSink(nullptr);
+    EXPECT_TRUE(gWarnings.empty());
+}
+
+namespace {
+// A screen that goes to the next one when touched.
+class TouchToLeave : public Layer {
+public:
+    std::function<void()> leave;
+    void onTouchesBegan(const std::vector<Touch>&) override { leave(); }
+};
+
+std::shared_ptr<Scene> screenShowing(std::vector<std::string> images, std::shared_ptr<Layer> layer = Layer::create()) {
+    auto scene = Scene::create();
+    for (const std::string& name : images) layer->addChild(Sprite::create(name));
+    scene->addChild(layer);
+    return scene;
+}
+}  // namespace
+
+// A touch that changes the screen holds the old one until it is handled:
+// what only the old screen showed is let go after that, what both show stays.
+TEST(Director, AScreenLeftByATouchLetsGoOfItsImagesOnceItHasGone) {
+    Director& director = Director::get();
+    const std::string saved = director.assets().root();
+    director.assets().setRoot(testing_game::freshDir("left-by-touch"));
+    trace::setWarningSink(collect);  // the images are placeholders
+    auto leaving = std::make_shared<TouchToLeave>();
+    leaving->setTouchEnabled(true);
+    leaving->leave = [] { Director::get().replaceScene(screenShowing({"res/both.png"})); };
+    director.runWithScene(screenShowing({"res/old.png", "res/both.png"}, leaving));
+    std::weak_ptr<Texture> old = director.assets().texture("res/old.png");
+    std::weak_ptr<Texture> both = director.assets().texture("res/both.png");
+    leaving.reset();
+
+    director.touchesBegan({{1, {10, 10}, {10, 10}}});
+    director.step();
+    director.releaseFreedMemory();
+    EXPECT_TRUE(old.expired()) << "the old screen's own image";
+    EXPECT_FALSE(both.expired());
+    EXPECT_EQ(director.assets().texture("res/both.png"), both.lock()) << "the same texture, not read again";
+
+    director.replaceScene(screenShowing({}));
+    trace::setWarningSink(nullptr);
+    director.assets().setRoot(saved);
+}
+
+// Effects let go of at a screen change: one still sounding plays to its end
+// and is freed after, one that has stopped is freed at once, and either plays
+// again when asked.
+TEST(Audio, AnEffectLetGoOfWhileSoundingFinishesFirst) {
+    Director& director = Director::get();
+    const std::string saved = director.assets().root();
+    director.assets().setRoot(LAPTAP_ASSET_DIR);
+    Audio& audio = Audio::get();
+    audio.open(Audio::Device::Dummy);
+    ASSERT_TRUE(audio.hasDevice());
+    const char* crash = "res/accident.wav";  // 1.4 s
+    audio.playEffect(crash);
+    audio.playEffect("res/little.wav");
+    audio.stopAllEffects();
+    audio.playEffect(crash);
+    audio.releaseUnused();
+    EXPECT_EQ(audio.cachedEffects(), 0u);
+    EXPECT_EQ(audio.sustainedEffects(), 1u) << "the stopped one freed, the sounding one waits";
+    EXPECT_EQ(Mix_Playing(-1), 1) << "not cut";
+    audio.freeStopped();
+    EXPECT_EQ(audio.sustainedEffects(), 1u);
+    // Asked again while it sounds: taken back, not read again.
+    audio.playEffect(crash);
+    EXPECT_EQ(audio.sustainedEffects(), 0u);
+    EXPECT_EQ(audio.cachedEffects(), 1u);
+    EXPECT_EQ(Mix_Playing(-1), 2);
+    audio.releaseUnused();
+    for (int waited = 0; waited < 5000 && Mix_Playing(-1); waited += 10) SDL_Delay(10);
+    ASSERT_EQ(Mix_Playing(-1), 0) << "the sound ended";
+    audio.freeStopped();
+    EXPECT_EQ(audio.sustainedEffects(), 0u);
+    audio.playEffect(crash);
+    EXPECT_EQ(Mix_Playing(-1), 1) << "read again and played";
+    audio.close();
+    director.assets().setRoot(saved);
 }
 
 TEST(Assets, MissingAndCorruptFilesGivePlaceholdersAndOneWarning) {
