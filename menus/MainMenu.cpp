@@ -80,8 +80,10 @@ bool MainMenu::init() {
     rescale(title.get());
     title_ = title.get();
     addChild(title, 2);
-    // The backdrop, darkened by a shade; both drawn before the models.
-    auto backdrop = Sprite::create("res/bg.jpg");
+    // The backdrop, darkened by a shade; both drawn before the models. Centred
+    // on the view, the backdrop (1280 rows) shows only its middle 640: only
+    // those go to the GPU.
+    auto backdrop = Sprite::createWithPart("res/bg.jpg", {0, 320, 1136, 640});
     backdrop->setPosition(568, 320);
     backdrop->setGlobalZOrder(-2000);
     addChild(backdrop, -10);

@@ -84,7 +84,37 @@ void jpegMessage(j_common_ptr cinfo, int level) {
     if (e->mgr.num_warnings++ == 0) (*cinfo->err->format_message)(cinfo, e->warning);
 }
 
-bool decodeJpeg(const std::vector<uint8_t>& bytes, ImageRgba& out, std::string& error) {
+// The pixels of `part` (cut to the image) of a decoded image; all of it
+// without a part.
+struct Window {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    static Window of(const Rect* part, int width, int height) {
+        if (!part) return {0, 0, width, height};
+        auto cut = [](float v, int size) { return std::clamp(int(std::lround(v)), 0, size); };
+        Window w{cut(part->x, width), cut(part->y, height), cut(part->x + part->width, width),
+                 cut(part->y + part->height, height)};
+        if (w.x1 <= w.x0 || w.y1 <= w.y0) return {0, 0, 0, 0};
+        return w;
+    }
+    int width() const { return x1 - x0; }
+    int height() const { return y1 - y0; }
+};
+
+void cutTo(ImageRgba& img, const Window& w) {
+    if (w.x0 == 0 && w.y0 == 0 && w.x1 == img.width && w.y1 == img.height) return;
+    ImageRgba cut;
+    cut.width = w.width();
+    cut.height = w.height();
+    cut.pixels.resize(size_t(cut.width) * size_t(cut.height) * 4);
+    for (int y = 0; y < cut.height; ++y)
+        std::memcpy(&cut.pixels[size_t(y) * size_t(cut.width) * 4],
+                    &img.pixels[(size_t(w.y0 + y) * size_t(img.width) + size_t(w.x0)) * 4], size_t(cut.width) * 4);
+    img = std::move(cut);
+}
+
+// Reads the rows down to the part's last and keeps the part's pixels: the
+// rest of the image is never held, and the rows below are not even read.
+bool decodeJpeg(const std::vector<uint8_t>& bytes, ImageRgba& out, std::string& error, const Rect* part) {
     jpeg_decompress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -110,23 +140,32 @@ bool decodeJpeg(const std::vector<uint8_t>& bytes, ImageRgba& out, std::string& 
     }
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
-    out.width = int(cinfo.output_width);
-    out.height = int(cinfo.output_height);
+    const Window w = Window::of(part, int(cinfo.output_width), int(cinfo.output_height));
+    out.width = w.width();
+    out.height = w.height();
     out.pixels.assign(size_t(out.width) * out.height * 4, 255);
-    row.resize(size_t(out.width) * 3);
-    while (cinfo.output_scanline < cinfo.output_height) {
+    row.resize(size_t(cinfo.output_width) * 3);
+    while (int(cinfo.output_scanline) < w.y1) {
         JSAMPROW rp = row.data();
         int y = int(cinfo.output_scanline);
         jpeg_read_scanlines(&cinfo, &rp, 1);
-        uint8_t* dst = &out.pixels[size_t(y) * out.width * 4];
+        if (y < w.y0) continue;
+        uint8_t* dst = &out.pixels[size_t(y - w.y0) * out.width * 4];
         for (int x = 0; x < out.width; ++x) {
-            dst[x * 4] = row[x * 3];
-            dst[x * 4 + 1] = row[x * 3 + 1];
-            dst[x * 4 + 2] = row[x * 3 + 2];
+            dst[x * 4] = row[(w.x0 + x) * 3];
+            dst[x * 4 + 1] = row[(w.x0 + x) * 3 + 1];
+            dst[x * 4 + 2] = row[(w.x0 + x) * 3 + 2];
         }
     }
-    jpeg_finish_decompress(&cinfo);
+    if (cinfo.output_scanline < cinfo.output_height)
+        jpeg_abort_decompress(&cinfo);
+    else
+        jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    if (out.width == 0) {
+        error = "the part asked for lies outside the image";
+        return false;
+    }
     if (err.mgr.num_warnings > 0) {
         error = std::string("bad JPEG data: ") + err.warning;
         out = {};
@@ -248,11 +287,21 @@ ImageRgba Assets::checker(int size) {
     return img;
 }
 
-bool Assets::decodeImage(const std::vector<uint8_t>& bytes, ImageRgba& out, std::string& error) {
+bool Assets::decodeImage(const std::vector<uint8_t>& bytes, ImageRgba& out, std::string& error, const Rect* part) {
     static const uint8_t pngSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (bytes.size() >= 8 && std::memcmp(bytes.data(), pngSig, 8) == 0) return decodePng(bytes, out, error);
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), pngSig, 8) == 0) {
+        if (!decodePng(bytes, out, error)) return false;
+        const Window w = Window::of(part, out.width, out.height);
+        if (w.width() == 0) {
+            error = "the part asked for lies outside the image";
+            out = {};
+            return false;
+        }
+        cutTo(out, w);
+        return true;
+    }
     if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
-        return decodeJpeg(bytes, out, error);
+        return decodeJpeg(bytes, out, error, part);
     error = bytes.empty() ? "empty file" : "neither PNG nor JPEG";
     return false;
 }
@@ -341,13 +390,44 @@ void Assets::joinDecoder() {
 std::shared_ptr<Texture> Assets::texture(const std::string& name) {
     auto it = textures_.find(name);
     if (it != textures_.end()) return it->second;
-    joinDecoder();
     ImageRgba img;
+    bool ok = loadImage(name, img);
+    // Model textures may tile; images of sprites are clamped by their quads anyway.
+    auto t = makeTexture(img, name, true);
+    t->placeholder = !ok;
+    textures_[name] = t;
+    return t;
+}
+
+std::shared_ptr<Texture> Assets::texturePart(const std::string& name, const Rect& part) {
+    const std::string key = name + "@" + std::to_string(std::lround(part.x)) + "," + std::to_string(std::lround(part.y)) +
+                            " " + std::to_string(std::lround(part.width)) + "x" + std::to_string(std::lround(part.height));
+    auto it = textures_.find(key);
+    if (it != textures_.end()) return it->second;
+    ImageRgba img;
+    bool ok = loadImage(name, img, &part);
+    // Clamped: a filter at its edge must not reach round to the far side.
+    auto t = makeTexture(img, name, false);
+    t->placeholder = !ok;
+    textures_[key] = t;
+    return t;
+}
+
+// The pixels of an image file (or of a part of it), decoded ahead if they
+// were, else here; the checker (and false) where the file cannot be read or
+// decoded.
+bool Assets::loadImage(const std::string& name, ImageRgba& img, const Rect* part) {
+    joinDecoder();
     bool ok = false;
     if (auto ahead = decoded_.find(name); ahead != decoded_.end()) {
         img = std::move(ahead->second);
         decoded_.erase(ahead);
         ok = img.width > 0;
+        if (ok && part) {
+            const Window w = Window::of(part, img.width, img.height);
+            ok = w.width() > 0;
+            if (ok) cutTo(img, w);
+        }
     }
     if (ok) {
         ++decodeCounts_.ahead;
@@ -356,16 +436,12 @@ std::shared_ptr<Texture> Assets::texture(const std::string& name) {
         std::string error;
         ++decodeCounts_.onTheSpot;
         if (readFile(name, bytes)) {
-            ok = decodeImage(bytes, img, error);
+            ok = decodeImage(bytes, img, error, part);
             if (!ok) logWarning("IMAGE: %s: %s", pathOf(name).c_str(), error.c_str());
         }
     }
     if (!ok) img = checker();
-    // Model textures may tile; images of sprites are clamped by their quads anyway.
-    auto t = makeTexture(img, name, true);
-    t->placeholder = !ok;
-    textures_[name] = t;
-    return t;
+    return ok;
 }
 
 std::shared_ptr<Mesh> Assets::mesh(const std::string& name) {

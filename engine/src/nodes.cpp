@@ -28,6 +28,14 @@ std::shared_ptr<Sprite> Sprite::create(const std::string& file) {
     return s;
 }
 
+std::shared_ptr<Sprite> Sprite::createWithPart(const std::string& file, const Rect& part) {
+    auto s = std::make_shared<Sprite>();
+    auto tex = Director::get().assets().texturePart(file, part);
+    Rect r{0, 0, float(tex->width), float(tex->height)};
+    s->assign(std::move(tex), r);
+    return s;
+}
+
 std::shared_ptr<Sprite> Sprite::createWithFrame(const std::string& frameName) {
     auto s = std::make_shared<Sprite>();
     s->setFrame(frameName);

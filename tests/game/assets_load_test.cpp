@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <fstream>
@@ -162,6 +163,78 @@ std::string testName(const testing::TestParamInfo<std::string>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFile, GeneratedFile, testing::ValuesIn(assetNames()), testName);
+
+// A part of an image holds the very pixels of the whole image cut to it, from
+// a JPEG (read no further than the part's last row) and a PNG alike.
+TEST(ImageParts, HoldTheWholeImagesPixelsCutToThePart) {
+    struct Case {
+        const char* file;
+        eng::Rect part;
+        int x0, y0, width, height;  // what it holds of the whole image
+    };
+    const Case cases[] = {
+        {"res/bg.jpg", {0, 320, 1136, 640}, 0, 320, 1136, 640},  // the track selection's rows
+        {"res/bg.jpg", {101, 7, 33, 5}, 101, 7, 33, 5},
+        {"res/bg.jpg", {1100, 1200, 500, 500}, 1100, 1200, 36, 80},  // reaching past: cut to the image
+        {"res/logo.png", {10, 20, 300, 100}, 10, 20, 300, 100},
+        {"res/logo.png", {-50, -50, 100, 80}, 0, 0, 50, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::vector<uint8_t> bytes = readBytes(fs::path(kRoot) / c.file);
+        eng::ImageRgba whole, part;
+        std::string error;
+        ASSERT_TRUE(eng::Assets::decodeImage(bytes, whole, error)) << error;
+        ASSERT_TRUE(eng::Assets::decodeImage(bytes, part, error, &c.part)) << error;
+        ASSERT_EQ(part.width, c.width);
+        ASSERT_EQ(part.height, c.height);
+        int differing = 0;
+        for (int y = 0; y < c.height; ++y)
+            differing += std::memcmp(&part.pixels[size_t(y) * size_t(c.width) * 4],
+                                     &whole.pixels[(size_t(c.y0 + y) * size_t(whole.width) + size_t(c.x0)) * 4],
+                                     size_t(c.width) * 4) != 0;
+        EXPECT_EQ(differing, 0) << "rows differ";
+    }
+}
+
+TEST(ImageParts, APartOutsideOrCutShortIsRefusedAndADamagedTailUnderItIsNotRead) {
+    const std::vector<uint8_t> bg = readBytes(fs::path(kRoot) / "res/bg.jpg");
+    eng::ImageRgba img;
+    std::string error;
+    const eng::Rect outside{2000, 0, 10, 10}, top{0, 0, 1136, 100}, middle{0, 320, 1136, 640};
+    EXPECT_FALSE(eng::Assets::decodeImage(bg, img, error, &outside));
+    EXPECT_EQ(img.width, 0);
+    // Cut at a third of its bytes: the top rows are all there, the middle ones not.
+    const std::vector<uint8_t> cut = damaged::firstBytes(bg, bg.size() / 3);
+    EXPECT_TRUE(eng::Assets::decodeImage(cut, img, error, &top)) << error;
+    EXPECT_EQ(img.height, 100);
+    EXPECT_FALSE(eng::Assets::decodeImage(cut, img, error, &middle));
+    EXPECT_FALSE(eng::Assets::decodeImage(cut, img, error));
+}
+
+// The engine keeps a part apart from its whole image, once, named after the
+// file; a file it cannot read gives one warning and the placeholder.
+TEST(ImageParts, AreCachedApartFromTheWholeImage) {
+    auto gfx = eng::createNullGfx();
+    eng::Assets assets;
+    assets.setRoot(kRoot);
+    assets.setGfx(gfx.get());
+    WarningCatcher warnings;
+    auto part = assets.texturePart("res/bg.jpg", {0, 320, 1136, 640});
+    EXPECT_EQ(assets.texturePart("res/bg.jpg", {0, 320, 1136, 640}), part);
+    auto whole = assets.texture("res/bg.jpg");
+    EXPECT_NE(whole, part);
+    EXPECT_EQ(part->name, "res/bg.jpg");
+    EXPECT_EQ(part->width, 1136);
+    EXPECT_EQ(part->height, 640);
+    EXPECT_EQ(whole->height, 1280);
+    EXPECT_FALSE(part->placeholder);
+    EXPECT_TRUE(gWarnings.empty()) << joined(gWarnings);
+    auto missing = assets.texturePart("res/nothing.jpg", {0, 0, 10, 10});
+    EXPECT_TRUE(missing->placeholder);
+    EXPECT_EQ(missing->width, 64);
+    EXPECT_EQ(gWarnings.size(), 1u) << joined(gWarnings);
+}
 
 TEST(GeneratedAssets, FolderHoldsEveryKind) {
     // Guards the table above against an empty or half-written folder.

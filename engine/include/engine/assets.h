@@ -93,6 +93,11 @@ public:
     Gfx* gfx() const { return gfx_; }
 
     std::shared_ptr<Texture> texture(const std::string& name);
+    // Only a rectangle of an image (pixels, rows from the top), for a screen
+    // that never shows the rest: the rest never reaches the GPU. Cached apart
+    // from the whole image, named after the file. A rectangle reaching past
+    // the image is cut to it; a placeholder comes whole.
+    std::shared_ptr<Texture> texturePart(const std::string& name, const Rect& part);
     // Reads and decodes these images on a worker thread while the caller goes
     // on (the first screen's images, while the GL context is created);
     // texture() waits for the worker before its first use of the cache. A file
@@ -125,7 +130,10 @@ public:
     // declared size is checked against the limits above (and, for a PNG,
     // against what its bytes can hold) before decoding; a file the decoder
     // finds damaged or cut short is refused, with its decoder's message.
-    static bool decodeImage(const std::vector<uint8_t>& bytes, ImageRgba& out, std::string& error);
+    // With a `part` (pixels, rows from the top, cut to the image) only those
+    // pixels are kept, and a JPEG is read no further than their last row.
+    static bool decodeImage(const std::vector<uint8_t>& bytes, ImageRgba& out, std::string& error,
+                            const Rect* part = nullptr);
     static bool encodePng(const ImageRgba& image, std::vector<uint8_t>& out);
     static ImageRgba checker(int size = 64);
 
@@ -138,6 +146,7 @@ public:
 
 private:
     void joinDecoder();
+    bool loadImage(const std::string& name, ImageRgba& img, const Rect* part = nullptr);
 
     std::string root_;
     std::thread decoder_;
