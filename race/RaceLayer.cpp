@@ -64,10 +64,9 @@ bool RaceLayer::init() {
     highScore = loadStoreKey("HIGHSCORE");
     ThirdPartyInterface::flurryLogEvent(cd.analyticsEvent);
     // The panels' contents are built when first shown: most races never pause,
-    // and none needs its result panel before it ends. Their images are made
-    // ready meanwhile (a race again finds them where the last one left them).
+    // and none needs its result panel before it ends (their images are made
+    // ready meanwhile: see onEnter).
     pauseLayer = makePanelLayer();
-    Director::get().assets().decodeForLater(panelImages());
     makeCoin();
     afterCoin();
     scoreBoard = addSprite("res/scoreBoard.png", 1);
@@ -572,6 +571,10 @@ void RaceLayer::moveTrails(float rz) {
 void RaceLayer::onEnter() {
     Layer::onEnter();
     FirstRaceHint::addTo(*this, position());
+    // Decoded on a worker while the race runs, or kept from the race before
+    // (a race again); asked for once every image of the start is made, since
+    // an image not cached would wait for the worker.
+    Director::get().assets().decodeForLater(panelImages());
     if (!circuit_.physics || contactListener_) return;
     if (PhysicsWorld* world = sceneWorld())
         contactListener_ = world->addContactListener([this](PhysicsContact& c) { return onContactBegin(c); });
