@@ -393,7 +393,7 @@ std::shared_ptr<Texture> Assets::texture(const std::string& name) {
     ImageRgba img;
     bool ok = loadImage(name, img);
     // Model textures may tile; images of sprites are clamped by their quads anyway.
-    auto t = makeTexture(img, name, true);
+    auto t = imageTexture(img, name, true);
     t->placeholder = !ok;
     textures_[name] = t;
     return t;
@@ -407,9 +407,27 @@ std::shared_ptr<Texture> Assets::texturePart(const std::string& name, const Rect
     ImageRgba img;
     bool ok = loadImage(name, img, &part);
     // Clamped: a filter at its edge must not reach round to the far side.
-    auto t = makeTexture(img, name, false);
+    auto t = imageTexture(img, name, false);
     t->placeholder = !ok;
     textures_[key] = t;
+    return t;
+}
+
+// A large image of one colour, only its alpha varying, goes to the GPU white:
+// its colour is the texture's own, its alpha in half the bytes.
+constexpr size_t kOneColourFrom = 256 * 256;
+
+std::shared_ptr<Texture> Assets::imageTexture(ImageRgba& img, const std::string& name, bool repeat) {
+    Vec3 colour{1.0f};
+    const size_t n = img.pixels.size() / 4;
+    bool one = n >= kOneColourFrom;
+    for (size_t i = 1; i < n && one; ++i) one = std::memcmp(&img.pixels[i * 4], img.pixels.data(), 3) == 0;
+    if (one) {
+        colour = Vec3(img.pixels[0], img.pixels[1], img.pixels[2]) / 255.0f;
+        for (size_t i = 0; i < n; ++i) std::memset(&img.pixels[i * 4], 255, 3);
+    }
+    auto t = makeTexture(img, name, repeat);
+    t->colour = colour;
     return t;
 }
 

@@ -156,6 +156,32 @@ bool isUniform(const ImageRgba& image) {
     return true;
 }
 
+// White everywhere, only the alpha varying (text, particles, an image whose
+// colour Assets keeps apart): luminance and alpha hold it exactly, in half
+// the memory.
+bool isWhite(const ImageRgba& image) {
+    const size_t n = image.pixels.size();
+    for (size_t i = 0; i + 3 < n; i += 4)
+        if (image.pixels[i] != 255 || image.pixels[i + 1] != 255 || image.pixels[i + 2] != 255) return false;
+    return n > 0;
+}
+
+// The image into the bound texture, in the fewest bytes that hold it.
+void upload(const ImageRgba& image) {
+    if (isWhite(image)) {
+        std::vector<uint8_t> la(image.pixels.size() / 2);
+        for (size_t i = 0, n = la.size() / 2; i < n; ++i) {
+            la[i * 2] = 255;
+            la[i * 2 + 1] = image.pixels[i * 4 + 3];
+        }
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, image.width, image.height, 0, GL_LUMINANCE_ALPHA,
+                     GL_UNSIGNED_BYTE, la.data());
+        return;
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.pixels.data());
+}
+
 // Names GPU objects for debuggers where the driver has GL_KHR_debug.
 using ObjectLabelFn = void (*)(GLenum identifier, GLuint name, GLsizei length, const GLchar* label);
 constexpr GLenum kLabelBuffer = 0x82E0, kLabelProgram = 0x82E2;  // GL_BUFFER_KHR, GL_PROGRAM_KHR
@@ -212,8 +238,7 @@ public:
         glBindTexture(GL_TEXTURE_2D, t);
         label(GL_TEXTURE, t, name);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     image.pixels.data());
+        upload(image);
         GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
@@ -234,8 +259,7 @@ public:
         ++g.version;
         glBindTexture(GL_TEXTURE_2D, g.name);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     image.pixels.data());
+        upload(image);
         g.width = image.width;
         g.height = image.height;
         g.uniform = isUniform(image);

@@ -98,7 +98,7 @@ void Sprite::draw(DrawList& list, const Mat4& world, float opacity) {
     // writing it.
     bool opaque = blend_ == Blend::Alpha && texture_->opaque && opacity >= 1;
     list.addQuad(texture_->id, opaque ? Blend::Opaque : blend_, world, rect_.width, rect_.height, u0, vBottom, u1, vTop,
-                 tint(color(), opacity));
+                 texture_->tinted(tint(color(), opacity)));
 }
 
 // --- Label ---
@@ -187,7 +187,8 @@ Rect Model::boundingBox() const {
 void Model::draw(DrawList& list, const Mat4& world, float opacity) {
     if (!mesh_ || !mesh_->id || opacity <= 0) return;
     if (!list.inView(world, mesh_->boundsMin, mesh_->boundsMax)) return;
-    list.addModel(mesh_->id, texture_ ? texture_->id : 0, world, tint(color(), opacity), mesh_->boundsMin,
+    const Vec4 c = tint(color(), opacity);
+    list.addModel(mesh_->id, texture_ ? texture_->id : 0, world, texture_ ? texture_->tinted(c) : c, mesh_->boundsMin,
                   mesh_->boundsMax, &mesh_->parts);
 }
 

@@ -102,7 +102,7 @@ void ParticleEmitter::draw(DrawList& list, const Mat4& world, float opacity) {
         float t = std::clamp(p.age / p.life, 0.0f, 1.0f);
         float size = p.size0 + (p.size1 - p.size0) * t;
         if (size <= 0) continue;
-        Vec4 c = (p.color0 + (p.color1 - p.color0) * t) * tint;
+        Vec4 c = texture_->tinted((p.color0 + (p.color1 - p.color0) * t) * tint);
         Mat4 m = glm::translate(space, Vec3(p.pos, z));
         if (p.angle != 0) m = glm::rotate(m, glm::radians(-p.angle), Vec3(0, 0, 1));
         m = glm::translate(m, Vec3(-size / 2, -size / 2, 0));

@@ -59,6 +59,10 @@ void RibbonTrail::draw(DrawList& list, const Mat4& world, float opacity) {
     Mat4 parentSpace = world * glm::inverse(localTransform());
     const float height = position3D().z;  // the ribbon lies flat at its node's height
     Color3B c = color();
+    if (texture_) {
+        const Vec4 t = texture_->tinted({c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1});
+        c = {uint8_t(t.r * 255 + 0.5f), uint8_t(t.g * 255 + 0.5f), uint8_t(t.b * 255 + 0.5f)};
+    }
     vertices_.clear();
     indices_.clear();
     float half = desc_.strokeWidth / 2;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -716,4 +717,48 @@ TEST(Log, PrintableKeepsTextAndWholeCharactersAndEscapesTheRest) {
     };
     for (const Case& c : cases) EXPECT_EQ(eng::printable(c.in), c.out) << eng::printable(c.in);
     EXPECT_EQ(eng::printable(std::string(300, 'x'), 4), "xxxx...");
+}
+
+// A large image of one colour (the water's shadow) goes to the GPU white, its
+// alpha alone, and the texture keeps the colour for whatever draws it; a
+// smaller one, or one of two colours, goes as it is.
+TEST(Assets, ALargeImageOfOneColourIsHeldWhiteWithItsColourApart) {
+    const std::string dir = testing_game::freshDir("one-colour");
+    std::filesystem::create_directories(dir + "/res");
+    auto write = [&](const std::string& name, int size, bool twoColours) {
+        ImageRgba img;
+        img.width = img.height = size;
+        for (int i = 0; i < size * size; ++i) {
+            bool other = twoColours && i == size * size / 2;
+            img.pixels.insert(img.pixels.end(), {uint8_t(other ? 9 : 8), 30, 60, uint8_t(i % 251)});
+        }
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(Assets::encodePng(img, png));
+        std::ofstream(dir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                               std::streamsize(png.size()));
+    };
+    write("res/shadow.png", 300, false);
+    write("res/small.png", 100, false);
+    write("res/two.png", 300, true);
+    RecordingGfx gfx;
+    Assets assets;
+    assets.setRoot(dir);
+    assets.setGfx(&gfx);
+    struct Case {
+        const char* name;
+        bool white;
+    };
+    for (Case c : {Case{"res/shadow.png", true}, Case{"res/small.png", false}, Case{"res/two.png", false}}) {
+        SCOPED_TRACE(c.name);
+        auto t = assets.texture(c.name);
+        const ImageRgba& sent = gfx.textures.at(t->id);
+        ASSERT_FALSE(t->placeholder);
+        EXPECT_EQ(sent.pixels[0], c.white ? 255 : 8);
+        EXPECT_EQ(sent.pixels[1], c.white ? 255 : 30);
+        EXPECT_EQ(sent.pixels[4 * 7 + 3], 7) << "the alpha as it was";
+        const Vec4 drawn = t->tinted(Vec4(1, 1, 1, 0.5f));
+        EXPECT_FLOAT_EQ(drawn.r, c.white ? 8 / 255.0f : 1);
+        EXPECT_FLOAT_EQ(drawn.b, c.white ? 60 / 255.0f : 1);
+        EXPECT_FLOAT_EQ(drawn.a, 0.5f);
+    }
 }

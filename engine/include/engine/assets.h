@@ -34,6 +34,11 @@ struct Texture {
     std::string name;
     bool placeholder = false;
     bool opaque = false;  // every pixel's alpha is full
+    // The colour every texel of a large image of one colour shares (a
+    // shadow): the GPU holds it white, its alpha alone, and whatever draws it
+    // multiplies its own colour by this one (`tinted`).
+    Vec3 colour{1.0f};
+    Vec4 tinted(Vec4 c) const { return {c.r * colour.r, c.g * colour.g, c.b * colour.b, c.a}; }
     std::shared_ptr<GpuLink> owner;
     Texture() = default;
     Texture(const Texture&) = delete;
@@ -147,6 +152,7 @@ public:
 private:
     void joinDecoder();
     bool loadImage(const std::string& name, ImageRgba& img, const Rect* part = nullptr);
+    std::shared_ptr<Texture> imageTexture(ImageRgba& img, const std::string& name, bool repeat);
 
     std::string root_;
     std::thread decoder_;
