@@ -139,6 +139,8 @@ public:
     // pixels are kept, and a JPEG is read no further than their last row.
     static bool decodeImage(const std::vector<uint8_t>& bytes, ImageRgba& out, std::string& error,
                             const Rect* part = nullptr);
+    // Keeps only `part` of an image (cut to it); false where none of it is inside.
+    static bool cutImage(ImageRgba& image, const Rect& part);
     static bool encodePng(const ImageRgba& image, std::vector<uint8_t>& out);
     static ImageRgba checker(int size = 64);
 
