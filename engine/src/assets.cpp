@@ -156,36 +156,29 @@ void Assets::joinDecoder() {
 }
 
 std::shared_ptr<Texture> Assets::texture(const std::string& name) {
-    auto it = textures_.find(name);
-    if (it != textures_.end()) return it->second;
-    ImageRgba img;
-    bool ok = loadImage(name, img);
     // Model textures may tile; images of sprites are clamped by their quads anyway.
-    auto t = imageTexture(img, name, true);
-    t->placeholder = !ok;
-    textures_[name] = t;
-    return t;
+    return cachedImage(name, name, nullptr, true);
 }
 
 std::shared_ptr<Texture> Assets::texturePart(const std::string& name, const Rect& part) {
     const std::string key = name + "@" + std::to_string(std::lround(part.x)) + "," + std::to_string(std::lround(part.y)) +
                             " " + std::to_string(std::lround(part.width)) + "x" + std::to_string(std::lround(part.height));
-    auto it = textures_.find(key);
-    if (it != textures_.end()) return it->second;
-    ImageRgba img;
-    bool ok = loadImage(name, img, &part);
     // Clamped: a filter at its edge must not reach round to the far side.
-    auto t = imageTexture(img, name, false);
-    t->placeholder = !ok;
-    textures_[key] = t;
-    return t;
+    return cachedImage(key, name, &part, false);
 }
 
 // A large image of one colour, only its alpha varying, goes to the GPU white:
 // its colour is the texture's own, its alpha in half the bytes.
 constexpr size_t kOneColourFrom = 256 * 256;
 
-std::shared_ptr<Texture> Assets::imageTexture(ImageRgba& img, const std::string& name, bool repeat) {
+// The texture cached under `key`, made from the file's image (or a part of
+// it) the first time it is asked for.
+std::shared_ptr<Texture> Assets::cachedImage(const std::string& key, const std::string& name, const Rect* part,
+                                            bool repeat) {
+    auto it = textures_.find(key);
+    if (it != textures_.end()) return it->second;
+    ImageRgba img;
+    const bool ok = loadImage(name, img, part);
     Vec3 colour{1.0f};
     const size_t n = img.pixels.size() / 4;
     bool one = n >= kOneColourFrom;
@@ -196,6 +189,8 @@ std::shared_ptr<Texture> Assets::imageTexture(ImageRgba& img, const std::string&
     }
     auto t = makeTexture(img, name, repeat);
     t->colour = colour;
+    t->placeholder = !ok;
+    textures_[key] = t;
     return t;
 }
 

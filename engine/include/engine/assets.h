@@ -154,7 +154,8 @@ public:
 private:
     void joinDecoder();
     bool loadImage(const std::string& name, ImageRgba& img, const Rect* part = nullptr);
-    std::shared_ptr<Texture> imageTexture(ImageRgba& img, const std::string& name, bool repeat);
+    std::shared_ptr<Texture> cachedImage(const std::string& key, const std::string& name, const Rect* part,
+                                         bool repeat);
 
     std::string root_;
     std::thread decoder_;
