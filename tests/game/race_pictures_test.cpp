@@ -3,9 +3,13 @@
 // road. One row per circuit, with the tests' own numbers.
 #include "race_runs.h"
 
+#include "engine/assets.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using namespace race_runs;
@@ -255,3 +259,45 @@ TEST_P(RacePictures, EveryCarIsDrawnOnItsRoad) {
 
 INSTANTIATE_TEST_SUITE_P(Circuits, RacePictures, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<CircuitPictures>& info) { return std::string(info.param.name); });
+
+// The water circuit's shadow darkens the water it lies on in its own deep
+// blue: the water under its soft edge (the island hides the rest) is darker than
+// the open water around, and still water-coloured, not washed out.
+TEST(WaterShadow, DarkensTheWaterUnderIt) {
+    auto r = testing_game::runGame({"--headless", "--start", "race3", "--frames", "31"},
+                                   line(30, "shot @/view.png") + line(30, "state @/view.json"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const testing_game::Png view = testing_game::readPng(r.path("view.png"));
+    const json camera = r.state("view.json")["layer"]["cameraViewProjection"];
+    std::ifstream f(std::string(LAPTAP_ASSET_DIR) + "/res/shadow.png", std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    eng::ImageRgba shadow;
+    std::string error;
+    ASSERT_TRUE(eng::Assets::decodeImage(bytes, shadow, error)) << error;
+    // The shadow stands at (568, 270) at height -10, 1.05 times as wide as its
+    // image; the island hides its middle, its soft edge lies on the water.
+    const double left = 568 - shadow.width * 1.05 / 2, top = 270 + shadow.height / 2.0;
+    double under = 0, open = 0;
+    int nUnder = 0, nOpen = 0;
+    for (int v = 0; v < shadow.height; v += 6)
+        for (int u = 0; u < shadow.width; u += 6) {
+            double px, py;
+            if (!projectToWindow(camera, left + u * 1.05, top - v, -10, view.width, view.height, px, py)) continue;
+            if (px < 0 || py < 0 || px >= view.width || py >= view.height) continue;
+            const auto c = view.at(int(px), int(py));
+            if (!(c.b > 100 && c.b * 100 > c.g * 135 && c.g > c.r)) continue;  // water: deep blue
+            const int alpha = shadow.pixels[(size_t(v) * size_t(shadow.width) + size_t(u)) * 4 + 3];
+            const double brightness = c.r + c.g + c.b;
+            if (alpha >= 30) {
+                under += brightness;
+                ++nUnder;
+            } else if (alpha == 0) {
+                open += brightness;
+                ++nOpen;
+            }
+        }
+    ASSERT_GE(nUnder, 20) << "water seen under the shadow";
+    ASSERT_GE(nOpen, 100);
+    EXPECT_LT(under / nUnder, 0.92 * open / nOpen) << "under the shadow " << under / nUnder << ", open water "
+                                                  << open / nOpen;
+}

@@ -4,9 +4,13 @@
 #include "menu_runs.h"
 #include "race_runs.h"
 
+#include "engine/assets.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -279,6 +283,36 @@ TEST(Tracks, ScreenshotsOfOwnedLockedAndRefused) {
         auto noNotice = px(locked, {568, 143});
         EXPECT_FALSE(noNotice.r > 170 && noNotice.g < 110);
     }
+}
+
+// The backdrop shows its middle rows whole behind the shade: where nothing
+// stands over it, the view is the image's pixel there, darkened by the shade
+// (black at opacity 200), texel for pixel at 1136x640.
+TEST(Tracks, TheBackdropShowsItsMiddleRowsUnderTheShade) {
+    GameRun run = runGame(tracksArgs(6, {}, true), Script().shot(5, "view.png").str());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto view = testing_game::readPng(run.path("view.png"));
+    std::ifstream f(std::string(LAPTAP_ASSET_DIR) + "/res/bg.jpg", std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    eng::ImageRgba bg;
+    std::string error;
+    ASSERT_TRUE(eng::Assets::decodeImage(bytes, bg, error)) << error;
+    ASSERT_EQ(bg.height, 1280);
+    // A strip down the left edge, beside the home button and the arrow, and
+    // one across the top right, under the bank and above the next circuit.
+    int checked = 0, off = 0;
+    auto check = [&](int x, int y) {  // y: rows from the view's top
+        const auto got = view.at(x, y);
+        const uint8_t* want = &bg.pixels[(size_t(320 + y) * size_t(bg.width) + size_t(x)) * 4];
+        ++checked;
+        off += std::abs(got.r - want[0] * 55 / 255) > 2 || std::abs(got.g - want[1] * 55 / 255) > 2 ||
+               std::abs(got.b - want[2] * 55 / 255) > 2;
+    };
+    for (int y = 140; y < 620; y += 4)
+        for (int x = 10; x < 40; x += 4) check(x, y);
+    for (int x = 800; x < 1100; x += 6)
+        for (int y = 90; y < 160; y += 6) check(x, y);
+    EXPECT_EQ(off, 0) << "of " << checked << " pixels";
 }
 
 // The turning circuits never hide the buttons around them: the green circuit,
