@@ -1,4 +1,4 @@
 // The plain native binary.
-extern "C" int laptap_main(int argc, char** argv);
+#include "entry.h"
 
 int main(int argc, char** argv) { return laptap_main(argc, argv); }

@@ -1,6 +1,8 @@
 // The game's entry: command-line options, then the platform runs GameApp.
-// The plain binary calls laptap_main from main(); the Java host calls it
-// through its native method with the same arguments.
+// The plain binary calls laptap_main from main(); the Java host is handed it
+// by the game's native method (java_entry.cpp) and calls it with the same
+// arguments.
+#include "entry.h"
 #include "GameApp.h"
 #include "game_state.h"
 #include "screens.h"
@@ -103,7 +105,7 @@ std::string defaultAssetRoot() {
 
 }  // namespace
 
-extern "C" int laptap_main(int argc, char** argv) {
+int laptap_main(int argc, char** argv) {
     eng::RunOptions options;
     options.assetRoot = defaultAssetRoot();
     std::string start, dataDir;
@@ -122,16 +124,16 @@ extern "C" int laptap_main(int argc, char** argv) {
             std::printf("laptap %s\n", LAPTAP_VERSION);
             return 0;
         } else if (arg == "--headless") {
-            options.headless = true;
+            options.host.headless = true;
         } else if (arg == "--no-render") {
-            options.noRender = true;
+            options.host.noRender = true;
         } else if (arg == "--fullscreen") {
-            options.fullscreen = true;
+            options.host.fullscreen = true;
         } else if (arg == "--stretch") {
             options.stretch = true;
         } else if (arg == "--size") {
             const char* v = value("WxH");
-            if (!parseSize(v, options.width, options.height)) {
+            if (!parseSize(v, options.host.width, options.host.height)) {
                 return badCommandLine("--size %s: expected WxH, each 64 to 8192, e.g. 1136x640", v);
             }
         } else if (arg == "--data-dir") {
@@ -148,27 +150,27 @@ extern "C" int laptap_main(int argc, char** argv) {
             }
             sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
         } else if (arg == "--script") {
-            options.scriptFile = value("a file");
+            options.test.scriptFile = value("a file");
         } else if (arg == "--frames") {
             const char* v = value("a number");
-            if (!parseWhole(v, options.frames)) {
+            if (!parseWhole(v, options.test.frames)) {
                 return badCommandLine("--frames %s: expected a whole number from 0 to %lld", v, LLONG_MAX);
             }
         } else if (arg == "--trace") {
-            options.traceFile = value("a file");
+            options.test.traceFile = value("a file");
         } else if (arg == "--seed") {
             const char* v = value("a number");
             if (!parseWhole(v, seed)) {
                 return badCommandLine("--seed %s: expected a whole number from 0 to %llu", v, ULLONG_MAX);
             }
         } else if (arg == "--stats") {
-            options.stats = true;
+            options.test.stats = true;
         } else if (arg == "--realtime") {
-            options.realtime = true;
+            options.host.realtime = true;
         } else if (arg == "--check-redraw") {
-            options.checkRedraw = true;
+            options.test.checkRedraw = true;
         } else if (arg == "--full-redraw") {
-            options.fullRedraw = true;
+            options.test.fullRedraw = true;
         } else {
             return badCommandLine("unknown option %s (see --help)", arg.c_str());
         }
@@ -185,12 +187,12 @@ extern "C" int laptap_main(int argc, char** argv) {
     }
     if (!dataDir.empty()) eng::setWritableDir(dataDir);
     eng::seedRandom(uint64_t(seed));
-    options.writeGlobals = [](eng::JsonWriter& j) { game_state::write(j); };
-    options.setGlobal = [](const std::string& name, const std::string& value, bool apply, std::string& why) {
+    options.test.writeGlobals = [](eng::JsonWriter& j) { game_state::write(j); };
+    options.test.setGlobal = [](const std::string& name, const std::string& value, bool apply, std::string& why) {
         return apply ? game_state::set(name, value, why) : game_state::check(name, value, why);
     };
 
-    eng::Audio::get().open(options.headless || options.noRender ? eng::Audio::Device::Dummy
+    eng::Audio::get().open(options.host.headless || options.host.noRender ? eng::Audio::Device::Dummy
                                                                  : eng::Audio::Device::Default);
     GameApp app(start);
     int rc = eng::runApplication(app, options);

@@ -1,5 +1,6 @@
 # Save data and the Java side's entrance: the writable directory, durable file
-# writes, the key-value store and the JNI bridge. Included from the top level.
+# writes, the key-value store, the JNI bridge and the Java host's run of the
+# game. Included from the top level.
 # The JNI headers and VM come from the same JDK as the javac that builds the
 # Java side (the machine may have several).
 find_package(Java 17 REQUIRED COMPONENTS Development Runtime)
@@ -13,16 +14,10 @@ find_package(JNI REQUIRED COMPONENTS JVM)
 add_library(engine_io STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/store.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/jni_bridge.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/src/jni_bridge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/jni_host.cpp)
 set_target_properties(engine_io PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_include_directories(engine_io PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 # Only the JNI headers: the VM is whoever loads us (the Java host) or a test.
 target_include_directories(engine_io SYSTEM PUBLIC ${JNI_INCLUDE_DIRS})
 target_link_libraries(engine_io PUBLIC engine_formats)
-
-# The native method the Java host calls (com.dravenko.laptap.LapTap.run). An
-# object library, so its symbol always reaches the game's shared library even
-# though nothing in the game refers to it. Needs laptap_main from the game.
-add_library(engine_jni_host OBJECT ${CMAKE_CURRENT_LIST_DIR}/src/jni_host.cpp)
-set_target_properties(engine_jni_host PROPERTIES POSITION_INDEPENDENT_CODE ON)
-target_include_directories(engine_jni_host SYSTEM PRIVATE ${JNI_INCLUDE_DIRS})

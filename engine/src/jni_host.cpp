@@ -1,13 +1,11 @@
-// The entry point the Java host calls: com.dravenko.laptap.LapTap.run(String[]).
-// It turns the Java arguments into argv (program name first, UTF-8) and runs the
-// game on the calling thread, which is the Java host's main thread; the game's
-// service requests then go back into Java on that same thread.
-#include <jni.h>
+// The Java host's run of the game: the Java arguments become argv (program
+// name first, UTF-8) and the game's entry runs on the calling thread, which is
+// the Java host's main thread; the game's service requests then go back into
+// Java on that same thread.
+#include "engine/java_host.h"
 
 #include <string>
 #include <vector>
-
-extern "C" int laptap_main(int argc, char** argv);
 
 namespace {
 
@@ -43,7 +41,9 @@ std::string utf8FromUtf16(const jchar* s, jsize n) {
 
 }  // namespace
 
-extern "C" JNIEXPORT jint JNICALL Java_com_dravenko_laptap_LapTap_run(JNIEnv* env, jclass, jobjectArray jargs) {
+namespace eng {
+
+int runFromJava(JNIEnv* env, jobjectArray jargs, GameMain entry) {
     std::vector<std::string> args{"laptap"};
     jsize count = jargs ? env->GetArrayLength(jargs) : 0;
     for (jsize i = 0; i < count; ++i) {
@@ -61,5 +61,7 @@ extern "C" JNIEXPORT jint JNICALL Java_com_dravenko_laptap_LapTap_run(JNIEnv* en
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return laptap_main(int(args.size()), argv.data());
+    return entry(int(args.size()), argv.data());
 }
+
+}  // namespace eng

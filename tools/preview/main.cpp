@@ -414,9 +414,9 @@ int main(int argc, char** argv) {
     eng::trace::setWarningSink(preview::collectWarning);
     preview::PreviewApp app(outDir, soundreport, cells);
     eng::RunOptions options;
-    options.headless = true;
+    options.host.headless = true;
     options.assetRoot = assets;
-    options.frames = 1;
+    options.test.frames = 1;
     int rc = eng::runApplication(app, options);
     return rc != 0 ? rc : app.failed() ? 1 : 0;
 }

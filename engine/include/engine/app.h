@@ -1,5 +1,5 @@
-// The application: the delegate the platform calls, the host contract, and the
-// desktop run loop with its test surface (scripts, state dumps, statistics).
+// The application: the delegate the platform calls, the GL view it asks for,
+// and what a run is given (engine/host.h is what a platform gives it).
 #pragma once
 
 #include "engine/json.h"
@@ -37,21 +37,21 @@ public:
     static const std::string& title();
 };
 
-struct RunOptions {
+// The desktop window and how frames follow the clock.
+struct HostOptions {
     bool headless = false;  // offscreen rendering, no display needed
     bool noRender = false;  // no window, no GL: the null renderer
     int width = 1136, height = 640;  // window points
     bool fullscreen = false;         // start on the whole screen (F11 / Alt+Enter switch)
-    // Fill the whole window, the layout's two scales unequal (the phone's way),
-    // instead of the largest rectangle of the layout's shape with bars.
-    bool stretch = false;
-    Size layoutSize{1136, 640};      // the shape of that rectangle
-    std::string assetRoot;
+    bool realtime = false;  // pace a headless run to real time (to record its sound)
+};
+
+// The test surface: a script of input and captures, the trace, the figures.
+struct HarnessOptions {
     std::string scriptFile;
     long long frames = -1;  // stop after this many frames (-1: run until the game ends)
     std::string traceFile;
     bool stats = false;
-    bool realtime = false;  // pace a headless run to real time (to record its sound)
     bool checkRedraw = false;  // compare every frame drawn in part with a full redraw
     bool fullRedraw = false;   // draw every frame in full, as on a target that keeps no pixels
     // Adds the game's shared globals to a state dump.
@@ -61,7 +61,22 @@ struct RunOptions {
     std::function<bool(const std::string& name, const std::string& value, bool apply, std::string& error)> setGlobal;
 };
 
-// Runs the application until it ends; returns the process exit code.
+struct RunOptions {
+    HostOptions host;
+    HarnessOptions test;
+    // Fill the whole window, the layout's two scales unequal (the phone's way),
+    // instead of the largest rectangle of the layout's shape with bars.
+    bool stretch = false;
+    Size layoutSize{1136, 640};      // the shape of that rectangle
+    std::string assetRoot;
+};
+
+// The game's entry, as main() is a program's: the host that starts the
+// process (the plain binary, the Java host) is handed it and calls it.
+using GameMain = int (*)(int argc, char** argv);
+
+// Runs the application on this platform's host until it ends; returns the
+// process exit code.
 int runApplication(AppDelegate& app, const RunOptions& options);
 
 }  // namespace eng

@@ -1,0 +1,176 @@
+#include "run_loop.h"
+
+#include "engine/director.h"
+#include "engine/gfx.h"
+#include "engine/log.h"
+#include "harness.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace eng {
+
+namespace {
+
+RunLoop* gCurrent = nullptr;
+
+double ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The part of a window the game draws in: all of it when stretched, else the
+// largest rectangle of the layout's shape, centred, with bars beside or above.
+Rect fitView(const RunOptions& o, int w, int h) {
+    if (o.stretch) return {0, 0, float(w), float(h)};
+    const double aspect = double(o.layoutSize.width) / o.layoutSize.height;
+    int vw = w, vh = int(std::lround(w / aspect));
+    if (vh > h) {
+        vh = h;
+        vw = std::min(w, int(std::lround(h * aspect)));
+    }
+    return {float((w - vw) / 2), float((h - vh) / 2), float(vw), float(vh)};
+}
+
+}  // namespace
+
+bool GLView::exists() { return gCurrent && gCurrent->viewOpen(); }
+
+const std::string& GLView::title() {
+    static const std::string none;
+    return gCurrent ? gCurrent->title() : none;
+}
+
+void GLView::create(const std::string& title) {
+    assert(gCurrent && "a GL view is created while a run is under way");
+    if (gCurrent) gCurrent->openView(title);
+}
+
+RunLoop::RunLoop(AppDelegate& app, Host& host, TestHarness& harness, const RunOptions& options)
+    : app_(app), host_(host), harness_(harness), options_(options) {
+    assert(!gCurrent && "one run at a time");
+    gCurrent = this;
+}
+
+RunLoop::~RunLoop() {
+    // A launch that failed: the GPU's objects still go while the context is there.
+    if (gfx_) {
+        Director::get().shutdown();
+        Director::get().setGfx(nullptr);
+    }
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+RunLoop* RunLoop::current() { return gCurrent; }
+
+bool RunLoop::launch() {
+    Director& director = Director::get();
+    Size points = host_.windowPoints(), pixels = host_.drawablePixels();
+    director.setWindowSize(points, pixels);
+    director.assets().setRoot(options_.assetRoot);
+    if (!app_.applicationDidFinishLaunching()) {
+        std::fprintf(stderr, "laptap: launching failed\n");
+        return false;
+    }
+    if (!viewOpen_) openView("laptap");
+    director.setRedrawCheck(harness_.options().checkRedraw);
+    harness_.setUpDone();
+    lastTime_ = Clock::now();
+    return true;
+}
+
+void RunLoop::openView(const std::string& title) {
+    if (viewOpen_) return;
+    viewOpen_ = true;
+    title_ = title;
+    GLContextAttrs attrs;
+    app_.initGLContextAttrs(attrs);
+    gfx_ = host_.openView(title, attrs);
+    viewResized();
+    Director::get().setGfx(gfx_.get());
+    Director::get().setHasView(true);
+}
+
+// The screens see the layout's own size in the view rectangle (the picture is
+// scaled to it), or, stretched, the whole window as it was when they were made.
+void RunLoop::viewResized() {
+    Size px = host_.drawablePixels();
+    Rect view = fitView(options_, int(px.width), int(px.height));
+    Size viewSize = options_.stretch ? Size{view.width, view.height} : options_.layoutSize;
+    Director::get().setWindowView(px, view, viewSize);
+}
+
+// Losing the window's focus is going to the background; regaining it, coming back.
+void RunLoop::focusChanged(bool focused) { backgroundChanged(!focused); }
+
+void RunLoop::backgroundChanged(bool background) {
+    if (background) app_.applicationDidEnterBackground();
+    else app_.applicationWillEnterForeground();
+}
+
+int RunLoop::framesDue() {
+    if (!host_.paced()) return 1;
+    auto now = Clock::now();
+    carry_ += std::min(0.25, std::chrono::duration<double>(now - lastTime_).count());
+    lastTime_ = now;
+    int frames = int(carry_ / Director::kFrameTime);
+    carry_ -= frames * double(Director::kFrameTime);
+    if (frame_ == 0) frames = std::max(frames, 1);
+    return frames;
+}
+
+bool RunLoop::playFrames(int count) {
+    Director& director = Director::get();
+    bool stepped = false;
+    for (int f = 0; f < count && !quit_ && !director.isEnded(); ++f) {
+        ++frame_;
+        trace::setFrame(uint64_t(frame_));
+        harness_.playFrame(frame_, host_, *this);
+        if (director.isEnded()) break;
+        if (director.isAnimating()) {
+            auto t0 = Clock::now();
+            director.step();
+            stepped = true;
+            harness_.noteUpdate(ms(Clock::now() - t0));
+        }
+        if (harness_.lastFrame(frame_)) quit_ = true;
+    }
+    return stepped;
+}
+
+void RunLoop::draw() {
+    Director& director = Director::get();
+    auto t0 = Clock::now();
+    director.render(harness_.options().fullRedraw ? 0 : host_.backBufferAge());
+    // Where nothing waits for a swap, the driver would queue frame after
+    // frame without a wait. Timings want it too.
+    if ((harness_.wantsStats() || !host_.showsFrames()) && director.gfx()) director.gfx()->finish();
+    harness_.noteDraw(ms(Clock::now() - t0));
+    harness_.noteDrawn();
+}
+
+bool RunLoop::step() {
+    Director& director = Director::get();
+    if (quit_ || director.isEnded()) return false;
+    host_.pumpEvents(*this);
+    if (quit_) return false;
+    const bool stepped = playFrames(framesDue());
+    if (director.isEnded()) return false;
+    if (stepped) draw();
+    // Captures show the end of their frame: the picture drawn after it.
+    harness_.captureFrames();
+    harness_.sampleMemory(frame_, stepped, director.runningScene());
+    host_.endFrame(director.isAnimating());
+    if (stepped) director.releaseFreedMemory();
+    return !quit_ && !director.isEnded();
+}
+
+void RunLoop::finish() {
+    Director& director = Director::get();
+    app_.applicationWillTerminate();
+    harness_.printStats(frame_);
+    director.shutdown();
+    director.setGfx(nullptr);
+    gfx_.reset();
+    host_.close();
+}
+
+}  // namespace eng
