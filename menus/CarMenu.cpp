@@ -76,6 +76,7 @@ bool CarMenu::init() {
     stars->setPosition(0, 640);
     addChild(stars);
     layerRaised = 0;
+    titleViewAt_ = position();
     total = loadStoreKey("Distance");
     carSelected = loadStoreKey("CarChoose");
     // The logo with its orbiting figures, the title buttons, the sound switch.
@@ -165,6 +166,12 @@ void CarMenu::makeTitleButtons() {
     figure("res/player.png", {190, 230}, 0.2f, 3);
     figure("res/automobile.png", {335, 237}, 0.22f, 5);
     auto menu = Menu::create({play, leaderboard, rate, moreGames, credits});
+    titleButtons_ = {{{"play", play.get()},
+                      {"leaderboard", leaderboard.get()},
+                      {"rate", rate.get()},
+                      {"moreGames", moreGames.get()},
+                      {"credits", credits.get()},
+                      {"sound", toggle.get()}}};
     addChild(menu, 12);
     menu->setPosition(30, 0);
 }
@@ -205,9 +212,13 @@ void CarMenu::makeStageAndCars() {
 // --- the title view ---
 
 void CarMenu::slideLayer(int direction) {
-    Vec2 p = position();
+    // Always to the view's own place, wherever a slide still under way left
+    // the layer: the title view where the layer was built, the garage view one
+    // window height up. The layer's only actions are its slides.
     float h = Director::get().winSize().height;
-    runAction(easeSineInOut(moveTo(1, {p.x, p.y + float(direction) * h})));
+    Vec2 to = direction > 0 ? Vec2{titleViewAt_.x, titleViewAt_.y + h} : titleViewAt_;
+    stopAllActions();
+    runAction(easeSineInOut(moveTo(1, to)));
 }
 
 void CarMenu::playGame() {
@@ -331,6 +342,12 @@ void CarMenu::writeState(JsonWriter& j) const {
     pair("scale", {scaleX(), scaleY()});
     pair("creditsPanel", creditsPanel ? creditsPanel->position() : kCreditsHidden);
     j.field("soundSwitch", soundToggle->selectedIndex());
+    j.key("titleButtons").beginObject();
+    for (const auto& [name, button] : titleButtons_) {
+        Vec2 c = MenuFocus::centre(*button);
+        j.key(name).beginArray().value(c.x).value(c.y).endArray();
+    }
+    j.endObject();
     writeCarouselState(j, "cars", 1);
     j.field("stageSpin", turntable->rotation3D().y);
     j.field("carNameImage", carNameImage->textureName());

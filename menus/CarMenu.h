@@ -10,7 +10,9 @@
 
 #include "CarouselMenu.h"
 
+#include <array>
 #include <memory>
+#include <utility>
 
 class CarMenu : public CarouselMenu {
 public:
@@ -69,10 +71,13 @@ private:
     void makeTitleButtons();
     void makeGarageButtons();
     void makeStageAndCars();
-    // Moves the layer up (+1) or down (-1) by one window height over 1 s.
+    // Slides the layer over 1 s to show the garage view (+1) or the title view (-1).
     void slideLayer(int direction);
 
     eng::ToggleButton* soundToggle = nullptr;
     eng::Sprite* logo = nullptr;
     eng::Node* turntable = nullptr;
+    // The title view's buttons by name, for the state dump.
+    std::array<std::pair<const char*, eng::Button*>, 6> titleButtons_{};
+    eng::Vec2 titleViewAt_;  // the layer's position showing the title view
 };

@@ -125,6 +125,7 @@ void CarouselMenu::placeOnStoredItem(int stored) {
     // The price and select/buy are left as built: the first arrow press brings
     // them up to date.
     int& k = centredItem();
+    for (int i = 0; i < 5; ++i) builtX_[i] = rowModel(i)->position3D().x;
     if (stored >= 1 && stored <= 4) {
         k = stored;
         leftButton->setVisible(true);
@@ -148,8 +149,8 @@ void CarouselMenu::placeOnStoredItem(int stored) {
 void CarouselMenu::leftCall() {
     int& k = centredItem();
     if (k > 0) {
-        for (int i = 0; i < 5; ++i) rowModel(i)->runAction(moveBy(kArrowMoveTime, {kItemSpacing, 0}));
         --k;
+        slideRow(+1);
     }
     showCentredItem();
 }
@@ -157,10 +158,23 @@ void CarouselMenu::leftCall() {
 void CarouselMenu::rightCall() {
     int& k = centredItem();
     if (k <= 3) {
-        for (int i = 0; i < 5; ++i) rowModel(i)->runAction(moveBy(kArrowMoveTime, {-kItemSpacing, 0}));
         ++k;
+        slideRow(-1);
     }
     showCentredItem();
+}
+
+void CarouselMenu::slideRow(int direction) {
+    // Moves started during a slide add up, each frame's step summed in floats:
+    // the last one to end (they all last as long) sets the row exactly on its
+    // grid, the centred item at the built place of item 0.
+    const int press = ++rowSlides_;
+    for (int i = 0; i < 5; ++i) {
+        auto settle = callFuncN([this, press, i](Node* model) {
+            if (press == rowSlides_) model->setPositionX(builtX_[i] - float(centredItem()) * kItemSpacing);
+        });
+        rowModel(i)->runAction(sequence({moveBy(kArrowMoveTime, {float(direction) * kItemSpacing, 0}), settle}));
+    }
 }
 
 void CarouselMenu::showCentredItem() {

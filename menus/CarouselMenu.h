@@ -89,6 +89,8 @@ protected:
     // --- behaviour ---
     // Arrows, then by the flag of the centred item: colours and select or buy.
     void showCentredItem();
+    // The row one width to the right (+1) or left (-1) over 0.1 s.
+    void slideRow(int direction);
     // The price of `item` on the buy button.
     void showPrice(int item);
     // Not enough coins: the notice flashes up for 2 s and fades; the lock sounds.
@@ -113,5 +115,7 @@ private:
     const char* listFile_;
     int (&flags_)[5];
     int prices_[5];
+    float builtX_[5] = {};  // each model's x as built, item 0 centred
+    int rowSlides_ = 0;     // arrow moves started so far
     eng::Sprite* selectGlow_ = nullptr;
 };

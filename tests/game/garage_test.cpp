@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -187,9 +189,10 @@ TEST(Garage, QuickArrowPressesAddUp) {
     GameRun run = runGame(garageArgs(fast + 111), s.str(), dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
+    // Exactly on the grid: moves that overlap add up their steps in floats.
     auto expectRow = [](const json& l, int centred) {
         for (int i = 0; i < 5; ++i)
-            EXPECT_NEAR(l["cars"][i]["x"].get<float>(), 568.0f + 1136.0f * float(i - centred), 0.01f) << "car " << i;
+            EXPECT_EQ(l["cars"][i]["x"].get<float>(), 568.0f + 1136.0f * float(i - centred)) << "car " << i;
     };
     json three = run.state("three.json");
     EXPECT_EQ(three["layer"]["currentCar"], 3);
@@ -330,5 +333,65 @@ TEST(Garage, ScreenshotsOfBothViews) {
         // The backdrop: neither view is black where nothing else stands.
         auto bg = title.at(view.width / 10, view.height / 2);
         EXPECT_GT(bg.r + bg.g + bg.b, 60);
+    }
+}
+
+namespace {
+
+// Where the slide up has the layer `frames` frames after the play tap's
+// release: one second of sine ease-in-out over one window height.
+float raisedBy(int frames) {
+    float t = std::min(1.0f, float(frames) / 60);
+    return 640 * 0.5f * (1 - std::cos(float(M_PI) * t));
+}
+
+}  // namespace
+
+// Back or home at any frame of the play slide brings the title view back
+// exactly where the garage was built, every title button in the view: a slide
+// once took its length from where the layer stood, so one begun mid-way came
+// to rest short of its place, with the buttons below the view's bottom edge.
+TEST(Garage, BackOrHomeMidSlideBringsTheWholeTitleViewBack) {
+    const testing_game::View view = testing_game::fittedView(1136, 640);
+    for (bool home : {false, true}) {
+        SCOPED_TRACE(home ? "home" : "Back");
+        // One visit after the other: play, then Back or home n frames after
+        // play's release, then a dump once everything is still.
+        Script s;
+        std::vector<int> delays;
+        int frame = 10;
+        for (int n = 0; n <= 62; ++n) {
+            // The home button rides the layer, which stood here as frame n began.
+            const float homeY = kHome.y + raisedBy(n - 1);
+            if (home && homeY < -40) continue;  // not in the view yet
+            delays.push_back(n);
+            s.tap(frame, kPlay);
+            const int at = frame + 1 + n;
+            if (home) {
+                auto [x, y] = view.at(kHome.x, homeY);
+                const std::string spot = std::to_string(x) + " " + std::to_string(y);
+                s.line(at, "down " + spot).line(at, "up " + spot);
+            } else {
+                s.back(at);
+            }
+            s.state(at + 70, "rest" + std::to_string(n) + ".json");
+            frame = at + 80;
+        }
+        GameRun run = runGame(garageArgs(frame + 1), s.str());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_FALSE(ended(run));
+        EXPECT_GT(delays.size(), 40u);
+        for (int n : delays) {
+            SCOPED_TRACE("n = " + std::to_string(n));
+            json l = run.state("rest" + std::to_string(n) + ".json")["layer"];
+            ASSERT_FALSE(l.is_null());
+            EXPECT_EQ(l["layerRaised"], 0) << "the tap reached the home button";
+            EXPECT_EQ(l["position"], json::array({0, 0}));
+            ASSERT_EQ(l["titleButtons"].size(), 6u);
+            for (auto& [name, c] : l["titleButtons"].items()) {
+                float x = c[0], y = c[1];
+                EXPECT_TRUE(x > 0 && x < 1136 && y > 0 && y < 640) << name << " at " << x << ", " << y;
+            }
+        }
     }
 }

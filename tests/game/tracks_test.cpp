@@ -127,6 +127,44 @@ TEST(Tracks, ArrowsAndThePriceLabel) {
     EXPECT_TRUE(effectsPlayed(run).empty());
 }
 
+// Presses that come faster than the 0.1 s slide, a frame or two apart and in
+// both directions, taps and keys mixed: once the last slide ends, every
+// circuit stands exactly on its grid (the overlapping moves add their steps
+// up in floats, which once left the row a thousandth of a unit off).
+TEST(Tracks, RapidArrowPressesComeToRestOnTheGrid) {
+    struct Burst {
+        std::vector<std::string> presses;  // "R", "L": a tap; "key Right", "key Left": the keyboard
+        int centred;
+    };
+    const Burst bursts[] = {
+        {{"R", "R", "R"}, 3},
+        {{"L", "key Left", "R", "key Left", "L"}, 0},
+        {{"key Right", "R", "key Right", "R", "R", "R"}, 4},  // the last two find the right end
+        {{"L", "R", "L", "R", "L", "L", "L"}, 1},
+    };
+    Script s;
+    int frame = 10;
+    for (size_t b = 0; b < std::size(bursts); ++b) {
+        int f = frame;
+        for (const std::string& p : bursts[b].presses) {
+            if (p == "R" || p == "L") s.tap(f, p == "R" ? kRight : kLeft);
+            else s.line(f, p).line(f + 1, "keyup " + p.substr(4));
+            f += 1 + int(b % 2);
+        }
+        s.state(f + 8, "burst" + std::to_string(b) + ".json");
+        frame = f + 10;
+    }
+    GameRun run = runGame(tracksArgs(frame), s.str());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (size_t b = 0; b < std::size(bursts); ++b) {
+        SCOPED_TRACE("burst " + std::to_string(b));
+        json l = layerAt(run, "burst" + std::to_string(b) + ".json");
+        EXPECT_EQ(l["currentTrack"], bursts[b].centred);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(l["tracks"][i]["x"].get<float>(), 568.0f + 1136.0f * float(i - bursts[b].centred)) << i;
+    }
+}
+
 // 99 coins do not buy the second circuit; 100 do. The bank is saved at once,
 // so going home without racing keeps both the circuit and the spent coins
 // spent, in the garage and after a relaunch.
