@@ -10,7 +10,11 @@
 #include "engine/input.h"
 #include "engine/json.h"
 #include "engine/particles.h"
+#include "race/car_table.h"
 #include "services/ThirdPartyInterface.h"
+
+#include <algorithm>
+#include <cmath>
 
 
 using namespace eng;
@@ -47,7 +51,7 @@ std::vector<std::string> CarMenu::imagesAtStart() {
     v.insert(v.end(), {"res/bg.jpg", "res/particleStar.png", "res/logo.png", "res/leaderboard.png", "res/play.png", "res/star.png", "res/moregame.png",
                        "res/credits.png", "res/sounds.png", "res/musicOff.png", "res/muiscOff.png",
                        "res/player.png", "res/automobile.png", "res/home.png", "res/stage.png", kCarTexture,
-                       kCars[0].namePlate});
+                       kCars[0].namePlate, "res/statsCard.png", "res/statPip.png"});
     return v;
 }
 
@@ -95,10 +99,43 @@ bool CarMenu::init() {
     name->setPosition(580, -120);
     carNameImage = name.get();
     addChild(name, 2);
+    makeCarStats();
     // The carousel on the stored car, the locked ones darkened; the
     // refusal notice came with the buy button.
     placeOnStoredItem(carSelected);
+    showCarStats(currentCar);
     return true;
+}
+
+void CarMenu::makeCarStats() {
+    auto stats = Node::create();
+    stats->setPosition(580, -212);
+    rescale(stats.get());
+    auto card = Sprite::create("res/statsCard.png");
+    card->setScale(0.85f);
+    stats->addChild(card);
+    // The slots' centres on the card (its pixels, from its centre, y up).
+    const Color3B lit[2] = {{255, 196, 40}, {80, 204, 255}};
+    for (int row = 0; row < 2; ++row)
+        for (int i = 0; i < 10; ++i) {
+            auto pip = Sprite::create("res/statPip.png");
+            pip->setPosition(0.85f * Vec2(-39 + 26 * float(i), row == 0 ? 18 : -18));
+            pip->setScale(0.85f);
+            pip->setColor(lit[row]);
+            statPips_[row][i] = pip.get();
+            stats->addChild(pip, 1);
+        }
+    addChild(stats, 2);
+}
+
+void CarMenu::showCarStats(int car) {
+    const CarRating r = carRating(car);
+    const float shares[2] = {r.speed, r.braking};
+    for (int row = 0; row < 2; ++row) {
+        // Ten slots a row; the best car lights them all, any car at least one.
+        statsShown_[row] = std::clamp(int(std::lround(shares[row] * 10)), 1, 10);
+        for (int i = 0; i < 10; ++i) statPips_[row][i]->setVisible(i < statsShown_[row]);
+    }
 }
 
 // Built on the first press: its text is a 1.2 MB image that most visits never show.
@@ -304,6 +341,7 @@ void CarMenu::rotateTrack(Node* node) { rotateStage(node); }
 
 void CarMenu::onCentred(int k) {
     carSelected = k;
+    showCarStats(k);
     carNameImage->setTexture(kCars[k].namePlate);
     if (k > 0) showPrice(k);
 }
@@ -351,6 +389,10 @@ void CarMenu::writeState(JsonWriter& j) const {
     writeCarouselState(j, "cars", 1);
     j.field("stageSpin", turntable->rotation3D().y);
     j.field("carNameImage", carNameImage->textureName());
+    j.key("carStats").beginObject();
+    j.field("speed", statsShown_[0]);
+    j.field("brakes", statsShown_[1]);
+    j.endObject();
     const Audio& audio = Audio::get();
     j.field("musicVolume", audio.backgroundMusicVolume());
     j.field("effectsVolume", audio.effectsVolume());

@@ -71,6 +71,10 @@ private:
     void makeTitleButtons();
     void makeGarageButtons();
     void makeStageAndCars();
+    // The centred car's speed and brakes as two rows of lit slots under its
+    // name plate, from the car table the races use.
+    void makeCarStats();
+    void showCarStats(int car);
     // Slides the layer over 1 s to show the garage view (+1) or the title view (-1).
     void slideLayer(int direction);
 
@@ -80,4 +84,6 @@ private:
     // The title view's buttons by name, for the state dump.
     std::array<std::pair<const char*, eng::Button*>, 6> titleButtons_{};
     eng::Vec2 titleViewAt_;  // the layer's position showing the title view
+    eng::Sprite* statPips_[2][10] = {};  // speed, brakes
+    int statsShown_[2] = {};             // lit slots of each row
 };

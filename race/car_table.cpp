@@ -1,5 +1,7 @@
 #include "car_table.h"
 
+#include <algorithm>
+
 namespace {
 
 const CarTuning kCars[5] = {
@@ -15,4 +17,14 @@ const CarTuning kCars[5] = {
 const CarTuning& carTuning(int carSelected) {
     if (carSelected < 0 || carSelected > 4) return kCars[0];
     return kCars[carSelected];
+}
+
+CarRating carRating(int carSelected) {
+    float topSpeed = 0, topBrake = 0;
+    for (const CarTuning& c : kCars) {
+        topSpeed = std::max(topSpeed, c.speedLimit);
+        topBrake = std::max(topBrake, c.brakeFactor);
+    }
+    const CarTuning& car = carTuning(carSelected);
+    return {car.speedLimit / topSpeed, car.brakeFactor / topBrake};
 }

@@ -10,3 +10,10 @@ struct CarTuning {
 
 // Any value outside 0..4 gives the first car.
 const CarTuning& carTuning(int carSelected);
+
+// What a car gives, for the garage's stats: its top speed and the bite of its
+// brakes (speed lost a frame), each as a share of the best car's (0..1].
+struct CarRating {
+    float speed, braking;
+};
+CarRating carRating(int carSelected);

@@ -84,7 +84,8 @@ const Expected kImages[] = {
     {"logonormal.png", 780, 494},         {"logopixel.png", 780, 494},         {"hammer.png", 300, 400},
     {"bar.png", 128, 72},                 {"orvendaLogo.png", 640, 160},       {"logoExplosion.png", 640, 6600},
     {"res/particleSmoke.png", 64, 64},    {"res/particleSpark.png", 32, 32},   {"res/particleStar.png", 32, 32},
-    {"res/particleSnow.png", 32, 32},     {"res/particleBlast.png", 64, 64},
+    {"res/particleSnow.png", 32, 32},     {"res/particleBlast.png", 64, 64},   {"res/statsCard.png", 440, 96},
+    {"res/statPip.png", 24, 18},
 };
 
 TEST(Images, EveryImageIsWhatItsNameSaysAtItsSize) {

@@ -165,6 +165,10 @@ TEST(Garage, StoredChoicePlacesTheCarousel) {
         EXPECT_EQ(l["visible"]["leftButton"], c.left);
         EXPECT_EQ(l["visible"]["rightButton"], c.right);
         EXPECT_EQ(l["carNameImage"], "res/firstcar.png");
+        // The stats are the centred car's from the start, locked or not: top
+        // speed 2.0 .. 4.0 and brakes 0.02 .. 0.09 a frame, in tenths of the best.
+        const int speed[5] = {5, 6, 8, 9, 10}, brakes[5] = {2, 4, 6, 8, 10};
+        EXPECT_EQ(l["carStats"], json({{"speed", speed[c.centred]}, {"brakes", brakes[c.centred]}}));
         const char* colours[5] = {"white", "white", "black", "white", "black"};
         for (int i = 0; i < 5; ++i) {
             EXPECT_FLOAT_EQ(l["cars"][i]["x"].get<float>(), 568.0f + 1136.0f * float(i - c.centred));
@@ -209,6 +213,7 @@ TEST(Garage, QuickArrowPressesAddUp) {
     expectRow(end, 4);
     EXPECT_EQ(end["visible"]["rightButton"], false);
     EXPECT_EQ(end["carNameImage"], "res/fifthcar.png");
+    EXPECT_EQ(end["carStats"], json({{"speed", 10}, {"brakes", 10}}));
 
     json home = run.state("home.json");
     EXPECT_EQ(home["layer"]["currentCar"], 0);
@@ -330,6 +335,16 @@ TEST(Garage, ScreenshotsOfBothViews) {
         // The silhouette's middle, just above the stage's centre.
         auto p = garage.at(int(568.0f * float(view.width) / 1136), int(345.0f * float(view.height) / 640));
         EXPECT_LT(p.r + p.g + p.b, 30) << p.r << "," << p.g << "," << p.b;
+        // The second car's stats under its name: 6 of 10 amber slots for its
+        // speed, 4 of 10 blue ones for its brakes, the others dark.
+        auto slot = [&](int row, int i) {
+            float x = 580 + 0.85f * (-39 + 26 * float(i)), y = 212 + (row == 0 ? -15.3f : 15.3f);
+            return garage.at(int(x * float(view.width) / 1136), int(y * float(view.height) / 640));
+        };
+        auto amber = slot(0, 5), speedOff = slot(0, 6), blue = slot(1, 3), brakesOff = slot(1, 4);
+        EXPECT_TRUE(amber.r > 200 && amber.g > 140 && amber.b < 110) << amber.r << "," << amber.g << "," << amber.b;
+        EXPECT_TRUE(blue.b > 200 && blue.r < 150) << blue.r << "," << blue.g << "," << blue.b;
+        for (auto off : {speedOff, brakesOff}) EXPECT_LT(off.r + off.g + off.b, 120) << off.r << "," << off.g << "," << off.b;
         // The backdrop: neither view is black where nothing else stands.
         auto bg = title.at(view.width / 10, view.height / 2);
         EXPECT_GT(bg.r + bg.g + bg.b, 60);

@@ -62,6 +62,7 @@ void genImages(AssetOut& out) {
     ImageSet set(out);
     makeRaceImages(set);
     makeGarageImages(set);
+    makeMenuImages(set);
     makeSplashImages(set);
     makeParticles(set);
     makeDesktopIcons(set);

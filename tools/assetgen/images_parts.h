@@ -30,6 +30,7 @@ private:
 
 void makeRaceImages(ImageSet& set);
 void makeGarageImages(ImageSet& set);
+void makeMenuImages(ImageSet& set);
 void makeSplashImages(ImageSet& set);
 void makeParticles(ImageSet& set);
 // The desktop entry's icon, "icons/laptap-SIZE.png" for SIZE 48, 128 and 256.
