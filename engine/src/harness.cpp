@@ -61,6 +61,10 @@ void TestHarness::playFrame(long long frame, Host& host, HostEvents& events) {
     using Kind = ScriptCommand::Kind;
     const std::vector<ScriptCommand>& cmds = script_->frameCommands(frame);
     TouchInput& input = events.input();
+    // The script's touches are in window points; the input takes drawable pixels.
+    const Size points = host.windowPoints(), pixels = host.drawablePixels();
+    const float sx = points.width > 0 ? pixels.width / points.width : 1;
+    const float sy = points.height > 0 ? pixels.height / points.height : 1;
     bool delivered[3] = {};
     bool padPressed = false;
     for (const ScriptCommand& c : cmds) {
@@ -73,7 +77,7 @@ void TestHarness::playFrame(long long frame, Host& host, HostEvents& events) {
             delivered[k] = true;
             std::vector<TouchInput::Pointer> set;
             for (const ScriptCommand& o : cmds)
-                if (o.kind == c.kind) set.push_back({o.id, o.x, o.y});
+                if (o.kind == c.kind) set.push_back({o.id, o.x * sx, o.y * sy});
             if (k == 0) input.down(set);
             else if (k == 1) input.move(set);
             else input.up(set);

@@ -77,6 +77,7 @@ private:
     SDL_GLContext context_ = nullptr;
     Gamepads pads_;
     bool altDown_ = false;
+    bool resized_ = false;  // by setFullscreen or resizeWindow: told at the next pump
     int windowedW_ = 0, windowedH_ = 0;  // the window's size before fullscreen
 };
 
@@ -150,9 +151,7 @@ Size DesktopHost::drawablePixels() const {
 bool DesktopHost::resizeWindow(int w, int h) {
     if (!window_ || !context_) {
         size_ = {float(w), float(h)};
-        return true;
-    }
-    if (options_.headless) {
+    } else if (options_.headless) {
         SDL_Window* fresh = openWindow(w, h);
         if (!fresh || SDL_GL_MakeCurrent(fresh, context_) != 0) {
             logWarning("GL: cannot resize the offscreen surface to %dx%d (%s)", w, h, SDL_GetError());
@@ -165,11 +164,13 @@ bool DesktopHost::resizeWindow(int w, int h) {
     } else {
         SDL_SetWindowSize(window_, w, h);
     }
+    resized_ = true;
     return true;
 }
 
 void DesktopHost::setFullscreen(bool on) {
     if (!window_ || on == isFullscreen()) return;
+    resized_ = true;
     if (on) SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
     if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         logWarning("GL: cannot switch fullscreen %s (%s)", on ? "on" : "off", SDL_GetError());
@@ -196,9 +197,14 @@ void DesktopHost::pumpEvents(HostEvents& events) {
         events.quitRequested();
         return;
     }
-    if (options_.noRender && !padsWanted_) return;
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) handleEvent(e, events);
+    if (!options_.noRender || padsWanted_) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handleEvent(e, events);
+    }
+    if (resized_) {
+        resized_ = false;
+        events.viewResized();
+    }
 }
 
 void DesktopHost::handleEvent(const SDL_Event& e, HostEvents& events) {

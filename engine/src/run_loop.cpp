@@ -32,6 +32,8 @@ Rect fitView(const RunOptions& o, int w, int h) {
 
 }  // namespace
 
+Host* GLView::host() { return gCurrent ? &gCurrent->host() : nullptr; }
+
 bool GLView::exists() { return gCurrent && gCurrent->viewOpen(); }
 
 const std::string& GLView::title() {

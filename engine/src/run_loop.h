@@ -43,6 +43,7 @@ public:
     bool viewOpen() const { return viewOpen_; }
     const std::string& title() const { return title_; }
     long long frame() const { return frame_; }
+    Host& host() { return host_; }
 
     // What the host reports.
     TouchInput& input() override { return input_; }

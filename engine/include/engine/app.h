@@ -11,6 +11,8 @@
 
 namespace eng {
 
+class Host;
+
 struct GLContextAttrs {
     int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8;
 };
@@ -32,6 +34,9 @@ public:
 // delegate asks for it at launch and creates it if there is none.
 class GLView {
 public:
+    // The host of the run under way (null outside one): the window's sizes,
+    // its focus and fullscreen.
+    static Host* host();
     static bool exists();
     static void create(const std::string& title);
     static const std::string& title();
@@ -76,7 +81,11 @@ struct RunOptions {
 using GameMain = int (*)(int argc, char** argv);
 
 // Runs the application on this platform's host until it ends; returns the
-// process exit code.
+// process exit code (2 for a bad script or trace file, 1 when there is no
+// display or the launch failed). A host that cannot block (a browser) does not
+// return while the game runs: its frame callback steps the loop, and the
+// caller's stack, with `app` and `options` on it, stays as it was
+// (emscripten's simulated infinite loop).
 int runApplication(AppDelegate& app, const RunOptions& options);
 
 }  // namespace eng

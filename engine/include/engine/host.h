@@ -66,11 +66,12 @@ public:
     // Whether the window has the keyboard focus (true where there is no window).
     virtual bool hasFocus() const = 0;
 
+    // Fullscreen and the window's size, as the player or a test asks: the new
+    // sizes reach the loop through viewResized by the next pump at the latest.
     virtual bool isFullscreen() const = 0;
-    // Switches the whole screen on or off; the caller reads the sizes again.
     virtual void setFullscreen(bool on) = 0;
-    // Asks for a window of w x h points; false (with one warning) when the
-    // platform refused and the sizes stand.
+    // A window of w x h points; false (with one warning) when the platform
+    // refused and the sizes stand.
     virtual bool resizeWindow(int w, int h) = 0;
     // A button of a pad that only a test presses (no device needed); its
     // presses arrive through the next pumpEvents. Hosts without one ignore it.
