@@ -168,10 +168,10 @@ void CarMenu::makeTitleButtons() {
     logo = logoImage.get();
     addChild(logoImage, 2);
     auto button = [this](const char* file, Vec2 pos, void (CarMenu::*handler)()) {
-        auto b = Button::create(file, file, [this, handler] { (this->*handler)(); });
-        b->setPosition(pos);
-        rescale(b.get());
-        return b;
+        auto made = Button::create(file, file, [this, handler] { (this->*handler)(); });
+        made->setPosition(pos);
+        rescale(made.get());
+        return made;
     };
     auto leaderboard = button("res/leaderboard.png", {270, 70}, &CarMenu::leader);
     auto play = button("res/play.png", {550, 70}, &CarMenu::playGame);
@@ -217,8 +217,8 @@ void CarMenu::makeGarageButtons() {
     auto home = Button::create("res/home.png", "res/home.png", [this] { homeCall(); });
     home->setPosition(120, 540);
     rescale(home.get());
-    Buttons b = makeButtons({60, "0", false});
-    auto menu = Menu::create({b.select, home, b.lock, b.left, b.right});
+    Buttons row = makeButtons({60, "0", false});
+    auto menu = Menu::create({row.select, home, row.lock, row.left, row.right});
     addChild(menu, 10);
     menu->setPosition(0, -640);
 }
@@ -382,8 +382,8 @@ void CarMenu::writeState(JsonWriter& j) const {
     j.field("soundSwitch", soundToggle->selectedIndex());
     j.key("titleButtons").beginObject();
     for (const auto& [name, button] : titleButtons_) {
-        Vec2 c = MenuFocus::centre(*button);
-        j.key(name).beginArray().value(c.x).value(c.y).endArray();
+        Vec2 centre = MenuFocus::centre(*button);
+        j.key(name).beginArray().value(centre.x).value(centre.y).endArray();
     }
     j.endObject();
     writeCarouselState(j, "cars", 1);

@@ -36,26 +36,26 @@ CarouselMenu::CarouselMenu(const char* listFile, int (&flags)[5], const int (&pr
 // --- set-up pieces ---
 
 CarouselMenu::Buttons CarouselMenu::makeButtons(const LockButtonLook& look) {
-    Buttons b;
-    b.select = Button::create("res/selectButton.png", "res/selectButton.png", [this] { select(); });
-    b.select->setPosition(1036, 0);
-    b.select->setAnchorPoint({0.5f, 0});
-    rescale(b.select.get());
-    b.select->setFocusRole(Button::FocusRole::Preferred);  // where keys and pads start
-    selectButton = b.select.get();
+    Buttons row;
+    row.select = Button::create("res/selectButton.png", "res/selectButton.png", [this] { select(); });
+    row.select->setPosition(1036, 0);
+    row.select->setAnchorPoint({0.5f, 0});
+    rescale(row.select.get());
+    row.select->setFocusRole(Button::FocusRole::Preferred);  // where keys and pads start
+    selectButton = row.select.get();
     auto glow = Sprite::create("res/selectButtonGlow.png");
     glow->setPosition(60, 79);
     glow->runAction(repeatForever(sequence({fadeOut(0.5f), fadeIn(0.5f)})));
     selectGlow_ = glow.get();
     selectButton->addChild(glow, 30);
 
-    b.lock = Button::create("res/carLock.png", "res/carLock.png", [this] { buy(); });
-    b.lock->setPosition(568, look.y);
-    b.lock->setScale(0.7f);
-    b.lock->setVisible(false);
-    b.lock->setGlobalZOrder(kOverModels);
-    b.lock->setFocusRole(Button::FocusRole::Preferred);
-    lockButton = b.lock.get();
+    row.lock = Button::create("res/carLock.png", "res/carLock.png", [this] { buy(); });
+    row.lock->setPosition(568, look.y);
+    row.lock->setScale(0.7f);
+    row.lock->setVisible(false);
+    row.lock->setGlobalZOrder(kOverModels);
+    row.lock->setFocusRole(Button::FocusRole::Preferred);
+    lockButton = row.lock.get();
     auto price = Label::createWithTTF(look.firstPrice, kFont, 40);
     price->setColor(Color3B::white());
     price->setPosition(200, 80);
@@ -75,18 +75,18 @@ CarouselMenu::Buttons CarouselMenu::makeButtons(const LockButtonLook& look) {
     notEnoughImage = notice.get();
     lockButton->addChild(notice, 3);
 
-    b.left = Button::create("res/polygon.png", "res/polygon.png", [this] { leftCall(); });
-    b.left->setPosition(200, 320);
-    b.left->setRotation(180);
-    b.left->setGlobalZOrder(kOverModels);
-    b.left->setFocusRole(Button::FocusRole::PagePrevious);  // Left/Right page the row
-    leftButton = b.left.get();
-    b.right = Button::create("res/polygon.png", "res/polygon.png", [this] { rightCall(); });
-    b.right->setPosition(936, 320);
-    b.right->setGlobalZOrder(kOverModels);
-    b.right->setFocusRole(Button::FocusRole::PageNext);
-    rightButton = b.right.get();
-    return b;
+    row.left = Button::create("res/polygon.png", "res/polygon.png", [this] { leftCall(); });
+    row.left->setPosition(200, 320);
+    row.left->setRotation(180);
+    row.left->setGlobalZOrder(kOverModels);
+    row.left->setFocusRole(Button::FocusRole::PagePrevious);  // Left/Right page the row
+    leftButton = row.left.get();
+    row.right = Button::create("res/polygon.png", "res/polygon.png", [this] { rightCall(); });
+    row.right->setPosition(936, 320);
+    row.right->setGlobalZOrder(kOverModels);
+    row.right->setFocusRole(Button::FocusRole::PageNext);
+    rightButton = row.right.get();
+    return row;
 }
 
 void CarouselMenu::makeBank(Vec2 at) {
@@ -248,11 +248,11 @@ void CarouselMenu::writeCarouselState(JsonWriter& j, const char* rowName, int sp
     j.key(rowName).beginArray();
     for (int i = 0; i < 5; ++i) {
         const Model* m = rowModel(i);
-        Color3B c = m->color();
+        Color3B colour = m->color();
         j.beginObject();
         j.field("x", m->position3D().x);
         j.field("spin", m->rotation3D()[spinAxis]);
-        j.key("colour").beginArray().value(int(c.r)).value(int(c.g)).value(int(c.b)).endArray();
+        j.key("colour").beginArray().value(int(colour.r)).value(int(colour.g)).value(int(colour.b)).endArray();
         j.endObject();
     }
     j.endArray();

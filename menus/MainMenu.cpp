@@ -66,8 +66,8 @@ bool MainMenu::init() {
     home->setPosition(100, 560);
     home->setGlobalZOrder(1);  // over the turning circuits, like the title
     rescale(home.get());
-    Buttons b = makeButtons({50, "100", true});
-    auto menu = Menu::create({b.select, b.lock, home, b.left, b.right});
+    Buttons row = makeButtons({50, "100", true});
+    auto menu = Menu::create({row.select, row.lock, home, row.left, row.right});
     addChild(menu, 10);
     menu->setPosition(0, 0);
     // The bank on its coin plate.

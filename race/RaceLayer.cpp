@@ -207,18 +207,18 @@ void RaceLayer::makePlayerCar() {
     }
 }
 
-std::vector<std::string> RaceLayer::imagesAtStart(const Circuit& c) {
+std::vector<std::string> RaceLayer::imagesAtStart(const Circuit& circuit) {
     std::vector<std::string> v = {"res/cointexture.png", "res/scoreBoard.png", kCarTexture, "res/brake.png",
                                   "res/coinBg.png"};
-    if (!c.finishLines.empty()) v.push_back("res/finish.jpg");
-    for (const Placement* p : {&c.road, &c.ground})
+    if (!circuit.finishLines.empty()) v.push_back("res/finish.jpg");
+    for (const Placement* p : {&circuit.road, &circuit.ground})
         if (p->texture) v.push_back(p->texture);
-    if (c.shadow.image) v.push_back(c.shadow.image);
+    if (circuit.shadow.image) v.push_back(circuit.shadow.image);
     for (const std::string& hint : FirstRaceHint::imagesAtStart()) v.push_back(hint);
-    for (const Prop& p : c.props) v.push_back(p.texture);
-    for (const char* emitter : {c.pedals.smoke ? kSmoke : nullptr, c.weather})
-        if (const ParticleDesc* d = emitter ? Director::get().assets().particleDesc(emitter) : nullptr)
-            v.push_back(d->textureFileName);
+    for (const Prop& p : circuit.props) v.push_back(p.texture);
+    for (const char* emitter : {circuit.pedals.smoke ? kSmoke : nullptr, circuit.weather})
+        if (const ParticleDesc* desc = emitter ? Director::get().assets().particleDesc(emitter) : nullptr)
+            v.push_back(desc->textureFileName);
     return v;
 }
 
@@ -309,15 +309,15 @@ Size RaceLayer::attachBody(int index, const Model& standsFor, const Body& body, 
     if (anchorAtOrigin) carrier->setAnchorPoint({0, 0});
     carriers[index] = carrier;
     Rect bb = standsFor.boundingBox();
-    BoxBodyDesc d;
-    d.size = {bb.width + body.padding.x, bb.height + body.padding.y};
-    d.offset = {bb.width / 2, 0};
-    d.material = {body.material.density, body.material.restitution, body.material.friction};
-    d.collision = uint32_t(index + 1);
-    d.contactTest = 1;
-    d.dynamic = index == 0;
-    d.gravity = false;
-    auto pb = PhysicsBody::createBox(d);
+    BoxBodyDesc desc;
+    desc.size = {bb.width + body.padding.x, bb.height + body.padding.y};
+    desc.offset = {bb.width / 2, 0};
+    desc.material = {body.material.density, body.material.restitution, body.material.friction};
+    desc.collision = uint32_t(index + 1);
+    desc.contactTest = 1;
+    desc.dynamic = index == 0;
+    desc.gravity = false;
+    auto pb = PhysicsBody::createBox(desc);
     if (index > 0) opponentBodies[index - 1] = pb.get();
     carrier->setPhysicsBody(pb);
     return {bb.width, bb.height};
@@ -577,7 +577,7 @@ void RaceLayer::onEnter() {
     Director::get().assets().decodeForLater(panelImages());
     if (!circuit_.physics || contactListener_) return;
     if (PhysicsWorld* world = sceneWorld())
-        contactListener_ = world->addContactListener([this](PhysicsContact& c) { return onContactBegin(c); });
+        contactListener_ = world->addContactListener([this](PhysicsContact& contact) { return onContactBegin(contact); });
 }
 
 void RaceLayer::onExit() {

@@ -103,10 +103,10 @@ void RaceLayer::fillResultPanel() {
     resultScoreLabel = label(buf, l.scoreValue);
     label("SCORE", l.scoreCaption);
     auto button = [&](const char* file, Vec2 pos, std::function<void()> fn) {
-        auto b = Button::create(file, file, std::move(fn));
-        b->setPosition(pos);
-        rescale(b.get());
-        return b;
+        auto made = Button::create(file, file, std::move(fn));
+        made->setPosition(pos);
+        rescale(made.get());
+        return made;
     };
     auto menu = Menu::create({
         button("res/home.png", {120, 70}, [this] { homeCall(); }),

@@ -511,14 +511,14 @@ private:
         out.width = w;
         out.height = h;
         out.pixels.resize(raw.size());
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* src = &raw[size_t(h - 1 - y) * w * 4];
-            uint8_t* dst = &out.pixels[size_t(y) * w * 4];
-            for (int x = 0; x < w; ++x) {
-                dst[x * 4] = src[x * 4];
-                dst[x * 4 + 1] = src[x * 4 + 1];
-                dst[x * 4 + 2] = src[x * 4 + 2];
-                dst[x * 4 + 3] = 255;
+        for (int row = 0; row < h; ++row) {
+            const uint8_t* src = &raw[size_t(h - 1 - row) * w * 4];
+            uint8_t* dst = &out.pixels[size_t(row) * w * 4];
+            for (int i = 0; i < w; ++i) {
+                dst[i * 4] = src[i * 4];
+                dst[i * 4 + 1] = src[i * 4 + 1];
+                dst[i * 4 + 2] = src[i * 4 + 2];
+                dst[i * 4 + 3] = 255;
             }
         }
         return true;

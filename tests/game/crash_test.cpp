@@ -50,22 +50,22 @@ json nodePosition(const RaceRun& r, long long f, const char* node) { return r.la
 }  // namespace
 
 TEST(Crash, FromTheContactToTheResultPanel) {
-    Ending e = endingOf({});
-    ASSERT_GT(e.crash, 0);
-    RaceRun r = race(kBase, {}, e.over + 300, frames(e.crash - 1, e.over + 10), "");
+    Ending end = endingOf({});
+    ASSERT_GT(end.crash, 0);
+    RaceRun r = race(kBase, {}, end.over + 300, frames(end.crash - 1, end.over + 10), "");
     // The crash is heard twice at the contact: the contact handler and the shake.
-    EXPECT_EQ(r.effects("res/accident.wav"), (std::vector<long long>{e.crash, e.crash}));
+    EXPECT_EQ(r.effects("res/accident.wav"), (std::vector<long long>{end.crash, end.crash}));
     // The shake lasts about 0.91 s, then the game-over step runs.
-    EXPECT_EQ(e.over - e.crash, 55);
+    EXPECT_EQ(end.over - end.crash, 55);
 
     // Through the shake the race stands still and the camera trembles around
     // its place by at most half the intensity of 10.
-    float a = r.globals(e.crash)["a"], b = r.globals(e.crash)["b"];
+    float playerAngle = r.globals(end.crash)["a"], opponentAngle = r.globals(end.crash)["b"];
     int displaced = 0;
-    for (long long f = e.crash; f < e.over; ++f) {
+    for (long long f = end.crash; f < end.over; ++f) {
         SCOPED_TRACE(f);
-        EXPECT_EQ(r.globals(f)["a"].get<float>(), a);
-        EXPECT_EQ(r.globals(f)["b"].get<float>(), b);
+        EXPECT_EQ(r.globals(f)["a"].get<float>(), playerAngle);
+        EXPECT_EQ(r.globals(f)["b"].get<float>(), opponentAngle);
         EXPECT_EQ(r.layer(f)["runState"], 0);
         EXPECT_EQ(r.globals(f)["gameOverValue"], false);
         auto cam = nodePosition(r, f, "camera");
@@ -79,22 +79,22 @@ TEST(Crash, FromTheContactToTheResultPanel) {
     EXPECT_GT(displaced, 20);
 
     // The game-over step: best score saved and flushed, submitted, bank saved.
-    EXPECT_EQ(storyOf(r, e.over), (std::vector<std::string>{"store:HIGHSCORE=2", "flush", "service:submitScore",
+    EXPECT_EQ(storyOf(r, end.over), (std::vector<std::string>{"store:HIGHSCORE=2", "flush", "service:submitScore",
                                                             "store:Distance=2", "flush"}));
     EXPECT_EQ(submitted(r), std::vector<std::string>{kLeaderboardId + ",2"});
-    const json& g = r.globals(e.over);
+    const json& g = r.globals(end.over);
     EXPECT_EQ(g["totalRounds"], 1);
     EXPECT_EQ(g["gameOverValue"], true);
     EXPECT_EQ(g["highScore"], 2);
     EXPECT_EQ(g["sco"], "2");
     EXPECT_EQ(g["high"], "2");
-    EXPECT_EQ(r.layer(e.over)["runState"], 2);
+    EXPECT_EQ(r.layer(end.over)["runState"], 2);
     // The camera is gone (the default camera draws from now on) and the panel is in view.
-    EXPECT_FALSE(r.layer(e.over)["nodes"].contains("camera"));
-    EXPECT_EQ(nodePosition(r, e.over, "resultLayer"), json::parse("[-130, 10, 0]"));
-    EXPECT_EQ(nodePosition(r, e.over, "pauseLayer"), json::parse("[2000, 20000, 0]"));
+    EXPECT_FALSE(r.layer(end.over)["nodes"].contains("camera"));
+    EXPECT_EQ(nodePosition(r, end.over, "resultLayer"), json::parse("[-130, 10, 0]"));
+    EXPECT_EQ(nodePosition(r, end.over, "pauseLayer"), json::parse("[2000, 20000, 0]"));
     // The coin spins on; nothing else happens for the rest of the run.
-    EXPECT_NE(r.layer(e.over + 10)["nodes"]["coin"]["rotation"], r.layer(e.over)["nodes"]["coin"]["rotation"]);
+    EXPECT_NE(r.layer(end.over + 10)["nodes"]["coin"]["rotation"], r.layer(end.over)["nodes"]["coin"]["rotation"]);
     EXPECT_EQ(r.gameOvers().size(), 1u);
     EXPECT_EQ(r.effects("res/accident.wav").size(), 2u);
     EXPECT_TRUE(r.services("showCBInterstitial").empty());
@@ -119,34 +119,34 @@ TEST(Crash, OnEveryCircuitTheGameOverSavesTheScoresAndShowsTheResultPanel) {
         const Track& track;
         int score;
     };
-    for (const Case& c : {Case{kBase, 2}, Case{kSnow, 6}, Case{kWater, 3}, Case{kDesert, 6}, Case{kGreen, 6}}) {
-        SCOPED_TRACE(c.track.raceClass);
-        Ending e = endingOf({}, "", 3000, c.track);
-        ASSERT_GT(e.crash, 0);
-        RaceRun r = race(c.track, {}, e.over + 22, {e.crash, e.over - 1, e.over, e.over + 19},
-                         line(e.over + 20, "key back"));
-        EXPECT_EQ(r.effects("res/accident.wav"), (std::vector<long long>{e.crash, e.crash}));
+    for (const Case& row : {Case{kBase, 2}, Case{kSnow, 6}, Case{kWater, 3}, Case{kDesert, 6}, Case{kGreen, 6}}) {
+        SCOPED_TRACE(row.track.raceClass);
+        Ending end = endingOf({}, "", 3000, row.track);
+        ASSERT_GT(end.crash, 0);
+        RaceRun r = race(row.track, {}, end.over + 22, {end.crash, end.over - 1, end.over, end.over + 19},
+                         line(end.over + 20, "key back"));
+        EXPECT_EQ(r.effects("res/accident.wav"), (std::vector<long long>{end.crash, end.crash}));
         // About 0.91 s of shake (a crash found in the step shakes from its own frame).
-        EXPECT_NEAR(e.over - e.crash, 55, 1);
-        const std::string s = std::to_string(c.score);
-        EXPECT_EQ(storyOf(r, e.over), (std::vector<std::string>{"store:HIGHSCORE=" + s, "flush", "service:submitScore",
+        EXPECT_NEAR(end.over - end.crash, 55, 1);
+        const std::string s = std::to_string(row.score);
+        EXPECT_EQ(storyOf(r, end.over), (std::vector<std::string>{"store:HIGHSCORE=" + s, "flush", "service:submitScore",
                                                                 "store:Distance=" + s, "flush"}));
-        EXPECT_EQ(r.globals(e.over)["sco"], s);
-        EXPECT_EQ(r.globals(e.over)["high"], s);
-        EXPECT_EQ(r.layer(e.over - 1)["runState"], 0);
-        EXPECT_EQ(r.layer(e.over)["runState"], 2);
-        EXPECT_EQ(r.layer(e.crash)["position"], json::array({c.track.layerX, 0}));
-        EXPECT_EQ(r.layer(e.over)["position"], json::array({c.track.gameOverLayerX, 0}));
-        EXPECT_EQ(nodePosition(r, e.over, "resultLayer"), json::array({c.track.resultPanel.x, c.track.resultPanel.y, 0}));
-        EXPECT_FALSE(r.layer(e.over)["nodes"].contains("camera"));
+        EXPECT_EQ(r.globals(end.over)["sco"], s);
+        EXPECT_EQ(r.globals(end.over)["high"], s);
+        EXPECT_EQ(r.layer(end.over - 1)["runState"], 0);
+        EXPECT_EQ(r.layer(end.over)["runState"], 2);
+        EXPECT_EQ(r.layer(end.crash)["position"], json::array({row.track.layerX, 0}));
+        EXPECT_EQ(r.layer(end.over)["position"], json::array({row.track.gameOverLayerX, 0}));
+        EXPECT_EQ(nodePosition(r, end.over, "resultLayer"), json::array({row.track.resultPanel.x, row.track.resultPanel.y, 0}));
+        EXPECT_FALSE(r.layer(end.over)["nodes"].contains("camera"));
         EXPECT_EQ(r.gameOvers().size(), 1u);
         // The race stands still from the crash on.
-        EXPECT_EQ(r.angle(c.track, e.over + 19), r.angle(c.track, e.crash));
+        EXPECT_EQ(r.angle(row.track, end.over + 19), r.angle(row.track, end.crash));
         // Back on the result panel: the garage, without a click; only the
         // base circuit writes a line for the key.
         std::vector<std::string> back = {"scene:CarMenu"};
-        if (c.track.number == 1) back.insert(back.begin(), "log:yoooooooooooooo");
-        EXPECT_EQ(responses(r, e.over + 1, e.over + 22), back);
+        if (row.track.number == 1) back.insert(back.begin(), "log:yoooooooooooooo");
+        EXPECT_EQ(responses(r, end.over + 1, end.over + 22), back);
     }
 }
 
@@ -173,9 +173,9 @@ TEST(Crash, OnTheSnowOnlyWhereTheRingsTouch) {
 
 TEST(Crash, TheShakeFollowsTheSeed) {
     auto offsetAt = [](const std::string& seed) {
-        Ending e = endingOf({"--seed", seed});
-        RaceRun r = race(kBase, {"--seed", seed}, e.crash + 2, {e.crash + 1});
-        auto cam = nodePosition(r, e.crash + 1, "camera");
+        Ending end = endingOf({"--seed", seed});
+        RaceRun r = race(kBase, {"--seed", seed}, end.crash + 2, {end.crash + 1});
+        auto cam = nodePosition(r, end.crash + 1, "camera");
         return std::make_pair(cam[0].get<float>(), cam[1].get<float>());
     };
     auto first = offsetAt("1");
@@ -189,15 +189,15 @@ TEST(Crash, ALowerScoreStillWritesAndSubmitsTheBestOne) {
     std::string dir = testing_game::freshDir("best-score");
     RaceRun first = race(kBase, {}, 700, {}, "", dir);
     ASSERT_EQ(first.gameOvers().size(), 1u);
-    Ending e = endingOf({"--set", "b=310"});
-    RaceRun second = race(kBase, {"--set", "b=310"}, e.over + 1, {e.over}, "", dir);
-    ASSERT_EQ(second.gameOvers(), std::vector<long long>{e.over});
-    EXPECT_EQ(storyOf(second, e.over), (std::vector<std::string>{"store:HIGHSCORE=2", "flush",
+    Ending end = endingOf({"--set", "b=310"});
+    RaceRun second = race(kBase, {"--set", "b=310"}, end.over + 1, {end.over}, "", dir);
+    ASSERT_EQ(second.gameOvers(), std::vector<long long>{end.over});
+    EXPECT_EQ(storyOf(second, end.over), (std::vector<std::string>{"store:HIGHSCORE=2", "flush",
                                                                  "service:submitScore", "store:Distance=3", "flush"}));
     EXPECT_EQ(submitted(second), std::vector<std::string>{kLeaderboardId + ",2"});
-    EXPECT_EQ(second.globals(e.over)["sco"], "1");
-    EXPECT_EQ(second.globals(e.over)["high"], "2");
-    EXPECT_EQ(second.globals(e.over)["total"], 3);
+    EXPECT_EQ(second.globals(end.over)["sco"], "1");
+    EXPECT_EQ(second.globals(end.over)["high"], "2");
+    EXPECT_EQ(second.globals(end.over)["total"], 3);
 }
 
 TEST(Crash, InterstitialOnEveryThirdGameOver) {
@@ -206,16 +206,16 @@ TEST(Crash, InterstitialOnEveryThirdGameOver) {
     for (int before : {0, 1, 2, 3, 4, 5, 8}) {
         SCOPED_TRACE("game overs before: " + std::to_string(before));
         std::vector<std::string> args = {"--set", "totalRounds=" + std::to_string(before)};
-        Ending e = endingOf(args);
-        RaceRun r = race(kBase, args, e.over + 1, {e.over});
-        std::vector<std::string> story = storyOf(r, e.over);
+        Ending end = endingOf(args);
+        RaceRun r = race(kBase, args, end.over + 1, {end.over});
+        std::vector<std::string> story = storyOf(r, end.over);
         std::vector<std::string> head(story.begin(), story.begin() + std::min<size_t>(story.size(), 5));
         if ((before + 1) % 3 == 0) {
             EXPECT_EQ(head, lines);
         } else {
             EXPECT_EQ(story.front(), "store:HIGHSCORE=2");
         }
-        EXPECT_EQ(r.globals(e.over)["totalRounds"], before + 1);
+        EXPECT_EQ(r.globals(end.over)["totalRounds"], before + 1);
     }
 }
 
@@ -244,27 +244,27 @@ TEST(Crash, PausingDuringTheShakeHoldsIt) {
         int backLines;
         json panelAfter;
     };
-    Ending e = endingOf({});
-    ASSERT_GT(e.crash, 0);
-    const long long pauseAt = e.crash + 10, resumeAt = pauseAt + 100;
+    Ending end = endingOf({});
+    ASSERT_GT(end.crash, 0);
+    const long long pauseAt = end.crash + 10, resumeAt = pauseAt + 100;
     const Case cases[] = {
         {"Back again", line(resumeAt, "key back"), 100, 2, json::parse("[3000, 10000, 0]")},
         // The button acts when the finger lifts, a frame after it went down.
         {"the resume button", tap(resumeAt, kResumeButton), 101, 1, json::parse("[5000, 5000, 0]")},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        RaceRun r = race(kBase, {}, e.over + 200, {pauseAt - 1, pauseAt, pauseAt + 50, resumeAt + 5, e.over + c.delay},
-                         line(pauseAt, "key back") + c.resume);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        RaceRun r = race(kBase, {}, end.over + 200, {pauseAt - 1, pauseAt, pauseAt + 50, resumeAt + 5, end.over + row.delay},
+                         line(pauseAt, "key back") + row.resume);
         EXPECT_EQ(r.when("pause"), std::vector<long long>{pauseAt});
-        EXPECT_EQ(r.when("log", "line", "yoooooooooooooo").size(), size_t(c.backLines));
+        EXPECT_EQ(r.when("log", "line", "yoooooooooooooo").size(), size_t(row.backLines));
         EXPECT_EQ(r.layer(pauseAt + 50)["runState"], 1);
         EXPECT_EQ(nodePosition(r, pauseAt + 50, "pauseLayer"), json::parse("[0, 10, 0]"));
         EXPECT_EQ(nodePosition(r, pauseAt + 50, "camera"), nodePosition(r, pauseAt, "camera"));
         EXPECT_EQ(r.layer(resumeAt + 5)["runState"], 0);
-        EXPECT_EQ(nodePosition(r, resumeAt + 5, "pauseLayer"), c.panelAfter);
-        EXPECT_EQ(r.gameOvers(), std::vector<long long>{e.over + c.delay});
-        EXPECT_EQ(nodePosition(r, e.over + c.delay, "resultLayer"), json::parse("[-130, 10, 0]"));
+        EXPECT_EQ(nodePosition(r, resumeAt + 5, "pauseLayer"), row.panelAfter);
+        EXPECT_EQ(r.gameOvers(), std::vector<long long>{end.over + row.delay});
+        EXPECT_EQ(nodePosition(r, end.over + row.delay, "resultLayer"), json::parse("[-130, 10, 0]"));
         // A press on a panel button is the button's alone, not the throttle's.
         EXPECT_TRUE(r.effects("res/accSoundNew.mp3").empty());
     }
@@ -277,9 +277,9 @@ TEST(Crash, ResultPanelButtonsAndBack) {
         std::string script;
         std::vector<std::string> responses;
     };
-    Ending e = endingOf({});
-    ASSERT_GT(e.crash, 0);
-    const long long at = e.over + 10;
+    Ending end = endingOf({});
+    ASSERT_GT(end.crash, 0);
+    const long long at = end.over + 10;
     const Case cases[] = {
         {"play", tap(at, kPlayButton), {"effect:res/little.wav", "scene:Level1"}},
         {"leaderboard", tap(at, kLeaderButton), {"effect:res/little.wav", "service:showLeaderboards"}},
@@ -289,10 +289,10 @@ TEST(Crash, ResultPanelButtonsAndBack) {
         // Back on the result panel leaves for the garage without the click.
         {"Back", line(at, "key back"), {"log:yoooooooooooooo", "scene:CarMenu"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        RaceRun r = race(kBase, {}, at + 5, {}, c.script);
-        EXPECT_EQ(responses(r, e.over + 1, at + 5), c.responses);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        RaceRun r = race(kBase, {}, at + 5, {}, row.script);
+        EXPECT_EQ(responses(r, end.over + 1, at + 5), row.responses);
     }
 }
 
@@ -315,16 +315,16 @@ TEST(Crash, TheNextRaceStartsWhereTheCarsStoodWithItsOwnState) {
         {"throttle held", line(100, "down " + kRight + " 1"), "fast"},
         {"brake held", line(100, "down " + kLeft + " 1"), "slow"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Ending e = endingOf({}, c.held);
-        ASSERT_GT(e.over, 0);
-        const long long press = e.over + 10, again = press + 1;
-        RaceRun r = race(kBase, {}, again + 2, {press, again}, c.held + tap(press, kPlayButton));
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        Ending end = endingOf({}, row.held);
+        ASSERT_GT(end.over, 0);
+        const long long press = end.over + 10, again = press + 1;
+        RaceRun r = race(kBase, {}, again + 2, {press, again}, row.held + tap(press, kPlayButton));
         ASSERT_EQ(r.when("scene_replaced", "scene", "Level1"), std::vector<long long>{again});
         const json& before = r.globals(press);
         const json& after = r.globals(again);
-        EXPECT_EQ(before[c.flag], 1);
+        EXPECT_EQ(before[row.flag], 1);
         EXPECT_GE(before["score"], 1);
         EXPECT_EQ(before["var1"], 1);
         // One frame of the new race on from the angles of the crash.
@@ -391,23 +391,23 @@ TEST_F(RaceContacts, OnlyAnActiveOpponentTouchingThePlayerEndsTheRace) {
         {"active opponent 4 onto the player", {0, 0, 0, 1}, {4}, {}, true},
         {"two active opponents together", {1, 1, 0, 0}, {}, {1, 2}, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
         startRace();
         countContacts();
         step(3);
         int* flags[4] = {&var1, &var2, &var3, &var4};
-        for (int k = 0; k < 4; ++k) *flags[k] = c.flags[k];
+        for (int k = 0; k < 4; ++k) *flags[k] = row.flags[k];
         // The next step copies each car onto its carrier before it moves the
         // cars, so the bodies meet where the cars are put now.
-        for (int k : c.ontoPlayer) race->opponents[k - 1]->setPosition3D(race->playerCar->position3D());
-        for (int k : c.together) race->opponents[k - 1]->setPosition3D({900, 100, 0});
+        for (int k : row.ontoPlayer) race->opponents[k - 1]->setPosition3D(race->playerCar->position3D());
+        for (int k : row.together) race->opponents[k - 1]->setPosition3D({900, 100, 0});
         step(1);
-        EXPECT_EQ(contacts, c.ontoPlayer.empty() ? 0 : 1);
-        EXPECT_EQ(crashSounds(), c.crash ? 2 : 0);
+        EXPECT_EQ(contacts, row.ontoPlayer.empty() ? 0 : 1);
+        EXPECT_EQ(crashSounds(), row.crash ? 2 : 0);
         float angle = a;
         step(10);
-        EXPECT_EQ(a == angle, c.crash) << "only a crash stops the race";
+        EXPECT_EQ(a == angle, row.crash) << "only a crash stops the race";
         EXPECT_EQ(race->runState, 0);
     }
 }
@@ -444,24 +444,24 @@ TEST_F(RaceContacts, OneCrashAndOneGameOverHoweverManyContactsFollow) {
 // shuttle on behind the result panel. The play button starts the next race
 // at angle 0, wherever this one ended.
 TEST(Crash, OnTheWaterOnlyTheCarHitStopsAndTheNextRaceStartsAtAngleZero) {
-    Ending e = endingOf({}, "", 3000, kWater);
-    ASSERT_GT(e.crash, 0);
-    const long long press = e.over + 10;
-    RaceRun r = race(kWater, {}, press + 3, {e.crash, e.crash + 30, press - 1, press + 1},
+    Ending end = endingOf({}, "", 3000, kWater);
+    ASSERT_GT(end.crash, 0);
+    const long long press = end.over + 10;
+    RaceRun r = race(kWater, {}, press + 3, {end.crash, end.crash + 30, press - 1, press + 1},
                      tap(press, resultButton(kWater, 400, 70)));
     auto at = [&](long long f, int k) { return nodePosition(r, f, ("opponent" + std::to_string(k)).c_str()); };
-    auto car = nodePosition(r, e.crash, "playerCar");
+    auto car = nodePosition(r, end.crash, "playerCar");
     int hit = 0;
     for (int k = 1; k <= 4; ++k) {
-        double dx = at(e.crash, k)[0].get<double>() - car[0].get<double>();
-        double dy = at(e.crash, k)[1].get<double>() - car[1].get<double>();
-        if (std::hypot(dx, dy) < 50 && r.globals(e.crash)["var" + std::to_string(k)] == 1) hit = k;
+        double dx = at(end.crash, k)[0].get<double>() - car[0].get<double>();
+        double dy = at(end.crash, k)[1].get<double>() - car[1].get<double>();
+        if (std::hypot(dx, dy) < 50 && r.globals(end.crash)["var" + std::to_string(k)] == 1) hit = k;
     }
     ASSERT_GT(hit, 0);
     for (int k = 1; k <= 4; ++k) {
         SCOPED_TRACE("opponent " + std::to_string(k));
-        EXPECT_EQ(at(e.crash, k) == at(e.crash + 30, k), k == hit);
-        EXPECT_EQ(at(e.crash + 30, k) == at(press - 1, k), k == hit);
+        EXPECT_EQ(at(end.crash, k) == at(end.crash + 30, k), k == hit);
+        EXPECT_EQ(at(end.crash + 30, k) == at(press - 1, k), k == hit);
     }
     EXPECT_GT(r.angle(kWater, press - 1), 10);
     ASSERT_EQ(r.when("scene_replaced", "scene", "Level3"), std::vector<long long>{press + 1});

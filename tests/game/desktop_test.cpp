@@ -143,9 +143,9 @@ TEST(Desktop, AResizeOrAFocusChangeInMidRaceKeepsTheRace) {
         {"resized twice", line(50, "resize 800 480") + line(90, "resize 2560 1080")},
         {"back to the same size", line(50, "resize 640 1136") + line(55, "resize 1136 640")},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        RaceRun r = race(kBase, {"--headless"}, 201, dumps, drive + c.script);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        RaceRun r = race(kBase, {"--headless"}, 201, dumps, drive + row.script);
         for (long long f : dumps) EXPECT_EQ(raceValues(r, f), raceValues(plain, f)) << "frame " << f;
     }
     // The window and its view follow; the race keeps the size it was laid out in.
@@ -182,11 +182,11 @@ TEST(Desktop, TouchesGoThroughTheViewAndTheFirstOfASetCounts) {
         {"a set: right first", {}, line(10, "down 900 300 1") + line(10, "down 200 300 2"), 0, 1},
         {"a set: left first", {}, line(10, "down 200 300 2") + line(10, "down 900 300 1"), 1, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        RaceRun r = race(kBase, c.args, 12, {11}, c.script);
-        EXPECT_EQ(r.globals(11)["slow"], c.slow);
-        EXPECT_EQ(r.globals(11)["fast"], c.fast);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        RaceRun r = race(kBase, row.args, 12, {11}, row.script);
+        EXPECT_EQ(r.globals(11)["slow"], row.slow);
+        EXPECT_EQ(r.globals(11)["fast"], row.fast);
     }
     // Frame 0 is the set-up itself, before any step.
     RaceRun r = race(kBase, {"--set", "a=12.5"}, 2, {0, 1});
@@ -267,7 +267,7 @@ TEST(Desktop, TheKeyboardReachesEveryGarageButton) {
     EXPECT_EQ(r.state("1.json")["focus"], json::parse("[430, 70]")) << "then credits, left of it";
     EXPECT_EQ(r.state("2.json")["focus"], json::parse("[1030, 560]")) << "up: the more-games button";
     bool ended = false;
-    for (auto& e : r.trace()) ended = ended || e["event"] == "end";
+    for (auto& event : r.trace()) ended = ended || event["event"] == "end";
     EXPECT_TRUE(ended) << "Escape on a fresh garage ends the game";
 }
 
@@ -347,14 +347,14 @@ TEST(Desktop, BadScriptsAndOptionsSayWhatIsWrong) {
         {{"--set", "a\x9b" "1m"}, "", "--set a\\x9b1m: expected NAME=VALUE"},
         {{"--script", dir + "/no\x1b"}, "", "cannot read script " + dir + "/no\\x1b: no such file"},
     };
-    for (const Case& c : cases) {
+    for (const Case& row : cases) {
         std::vector<std::string> args = {"--no-render", "--frames", "3"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        auto r = runGame(args, c.script);
-        EXPECT_EQ(r.exitCode, 2) << c.says;
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-        for (char ch : r.err)
-            EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << "raw byte " << int(ch) << " in " << c.says;
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        auto r = runGame(args, row.script);
+        EXPECT_EQ(r.exitCode, 2) << row.says;
+        EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
+        for (char byte : r.err)
+            EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7f)) << "raw byte " << int(byte) << " in " << row.says;
     }
     // Every option is in the help, --native included.
     auto help = runGame({"--help"});
@@ -375,29 +375,29 @@ TEST(Desktop, ASettingsFileThatIsNotAPlainFileIsLeftAlone) {
         std::function<bool(const std::string& data)> untouched;
     };
     const Case cases[] = {
-        {"a FIFO", [](const std::string& d) { ASSERT_EQ(::mkfifo((d + "/settings.txt").c_str(), 0644), 0); },
-         "settings.txt cannot be read (it is a FIFO", [](const std::string& d) { return fs::is_fifo(d + "/settings.txt"); }},
+        {"a FIFO", [](const std::string& data) { ASSERT_EQ(::mkfifo((data + "/settings.txt").c_str(), 0644), 0); },
+         "settings.txt cannot be read (it is a FIFO", [](const std::string& data) { return fs::is_fifo(data + "/settings.txt"); }},
         {"a link",
-         [](const std::string& d) {
-             std::ofstream(d + "/../elsewhere.txt") << "firstRaceHintSeen 1\n";
-             fs::create_symlink(d + "/../elsewhere.txt", d + "/settings.txt");
+         [](const std::string& data) {
+             std::ofstream(data + "/../elsewhere.txt") << "firstRaceHintSeen 1\n";
+             fs::create_symlink(data + "/../elsewhere.txt", data + "/settings.txt");
          },
          "settings.txt cannot be read (it is a symbolic link",
-         [](const std::string& d) {
-             std::ifstream in(d + "/../elsewhere.txt");
+         [](const std::string& data) {
+             std::ifstream in(data + "/../elsewhere.txt");
              std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-             return fs::is_symlink(d + "/settings.txt") && text == "firstRaceHintSeen 1\n";
+             return fs::is_symlink(data + "/settings.txt") && text == "firstRaceHintSeen 1\n";
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
         std::string dir = testing_game::freshDir("settings");
         fs::create_directories(dir + "/data");
-        c.plant(dir + "/data");
+        row.plant(dir + "/data");
         RaceRun r = race(kBase, {}, 120, {100}, throttle, dir);
-        EXPECT_NE(r.run.err.find(c.says), std::string::npos) << r.run.err;
+        EXPECT_NE(r.run.err.find(row.says), std::string::npos) << r.run.err;
         EXPECT_EQ(r.layer(100)["speed"] > 0, true);
-        EXPECT_TRUE(c.untouched(dir + "/data"));
+        EXPECT_TRUE(row.untouched(dir + "/data"));
     }
 }
 

@@ -82,9 +82,9 @@ TEST(Flow, LaunchToTheEndAndARelaunch) {
     json garage = run.state("garage.json");
     EXPECT_EQ(garage["globals"]["vehicles"], json::array({1, 1, 0, 0, 0}));
     EXPECT_EQ(garage["layer"]["coinLabel"], "110");
-    json tracks = run.state("tracks.json");
-    EXPECT_EQ(tracks["screen"], "MainMenu");
-    EXPECT_EQ(tracks["layer"]["coinLabel"], "110");
+    json selection = run.state("tracks.json");
+    EXPECT_EQ(selection["screen"], "MainMenu");
+    EXPECT_EQ(selection["layer"]["coinLabel"], "110");
     EXPECT_EQ(run.state("bought.json")["layer"]["coinLabel"], "10");
     json race = run.state("race.json");
     EXPECT_EQ(race["screen"], "Level1");

@@ -204,6 +204,6 @@ TEST_P(Panels, ComposedInTheWindow) {
 INSTANTIATE_TEST_SUITE_P(FourWindows, Panels,
                          ::testing::Values(WindowSize{1136, 640}, WindowSize{800, 480}, WindowSize{1024, 768},
                                            WindowSize{2560, 1080}),
-                         [](const auto& info) { return sizeName(info.param); });
+                         [](const auto& instance) { return sizeName(instance.param); });
 
 }  // namespace

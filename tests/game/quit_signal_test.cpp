@@ -111,6 +111,6 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, QuitSignal,
                                          Case{"WindowTerm", false, "", SIGTERM},
                                          Case{"JavaHostTerm", true, "--no-render", SIGTERM},
                                          Case{"JavaHostInt", true, "--headless", SIGINT}),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Case>& instance) { return std::string(instance.param.name); });
 
 }  // namespace

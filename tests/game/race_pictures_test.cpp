@@ -154,7 +154,7 @@ class RacePictures : public testing::TestWithParam<CircuitPictures> {};
 }  // namespace
 
 TEST_P(RacePictures, FrameTheWholePlayfieldAtEveryWindowSize) {
-    const CircuitPictures& c = GetParam();
+    const CircuitPictures& circuit = GetParam();
     struct Size {
         int w, h;
     };
@@ -165,7 +165,7 @@ TEST_P(RacePictures, FrameTheWholePlayfieldAtEveryWindowSize) {
     for (Size window : {Size{1136, 640}, Size{800, 480}, Size{2560, 1080}, Size{1024, 768}}) {
         std::string dim = std::to_string(window.w) + "x" + std::to_string(window.h);
         SCOPED_TRACE(dim + (stretch ? " stretched" : ""));
-        std::vector<std::string> args = {"--headless", "--start", c.track.start, "--size", dim, "--frames", "3"};
+        std::vector<std::string> args = {"--headless", "--start", circuit.track.start, "--size", dim, "--frames", "3"};
         if (stretch) args.push_back("--stretch");
         auto r = testing_game::runGame(args, "2 shot @/race.png\n2 state @/race.json\n");
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -179,30 +179,30 @@ TEST_P(RacePictures, FrameTheWholePlayfieldAtEveryWindowSize) {
         ASSERT_EQ(vp.size(), 16u);
         auto inPicture = [&](double px, double py) { return px >= 0 && px < size.w && py >= 0 && py < size.h; };
         double px, py;
-        for (const RingPath& ring : c.rings) {
+        for (const RingPath& ring : circuit.rings) {
             for (int deg = 0; deg < 360; deg += 15) {
                 double t = deg * M_PI / 180;
                 double x = ring.cx + ring.rx * std::sin(t), y = ring.cy + ring.ry * std::cos(t);
                 ASSERT_TRUE(projectToWindow(vp, x, y, -1, size.w, size.h, px, py));
                 EXPECT_TRUE(inPicture(px, py)) << "ring point " << deg;
                 bool underSomething = false;
-                for (const Spot& s : c.hidden) underSomething |= std::hypot(x - s.x, y - s.y) < s.radius;
+                for (const Spot& s : circuit.hidden) underSomething |= std::hypot(x - s.x, y - s.y) < s.radius;
                 if (!underSomething) {
                     EXPECT_FALSE(grass(png.at(int(px), int(py)))) << "ring point " << deg << " is grass";
                 }
             }
         }
-        for (const Place& coin : c.coins) {
+        for (const Place& coin : circuit.coins) {
             ASSERT_TRUE(projectToWindow(vp, coin.x, coin.y, coin.z, size.w, size.h, px, py));
             ASSERT_TRUE(inPicture(px, py)) << "coin at " << coin.x << ", " << coin.y;
             auto p = png.at(int(px), int(py));
             EXPECT_TRUE(p.r > 150 && p.g > 100 && p.b < 110) << "coin pixel " << p.r << "," << p.g << "," << p.b;
         }
-        for (const Place& at : c.inView) {
+        for (const Place& at : circuit.inView) {
             ASSERT_TRUE(projectToWindow(vp, at.x, at.y, at.z, size.w, size.h, px, py));
             EXPECT_TRUE(inPicture(px, py)) << "(" << at.x << ", " << at.y << ")";
         }
-        for (const Place& at : c.hud) {
+        for (const Place& at : circuit.hud) {
             ASSERT_TRUE(projectToWindow(vp, at.x, at.y, at.z, size.w, size.h, px, py));
             EXPECT_FALSE(grass(png.at(int(px), int(py)))) << "HUD at (" << at.x << ", " << at.y << ") under scenery";
         }
@@ -214,19 +214,19 @@ TEST_P(RacePictures, FrameTheWholePlayfieldAtEveryWindowSize) {
 // same place shows once the car has driven on (so the road's own marks and
 // kerbs do not count). A car under its road shows none.
 TEST_P(RacePictures, EveryCarIsDrawnOnItsRoad) {
-    const CircuitPictures& c = GetParam();
+    const CircuitPictures& circuit = GetParam();
     for (auto [windowW, windowH] : {std::pair{1136, 640}, std::pair{800, 480}}) {
         std::string dim = std::to_string(windowW) + "x" + std::to_string(windowH);
         SCOPED_TRACE(dim);
-        std::string script = c.carScript;
+        std::string script = circuit.carScript;
         for (int k = 1; k <= 4; ++k) script += line(1, "set var" + std::to_string(k) + "=1");
         for (int i = 0; i < 2; ++i) {
             std::string n = std::to_string(i);
-            script += line(c.frames[i], "shot @/cars" + n + ".png") + line(c.frames[i], "state @/cars" + n + ".json");
+            script += line(circuit.frames[i], "shot @/cars" + n + ".png") + line(circuit.frames[i], "state @/cars" + n + ".json");
         }
-        std::vector<std::string> args = {"--headless", "--start", c.track.start, "--size", dim, "--frames",
-                                          std::to_string(c.frames[1] + 1)};
-        args.insert(args.end(), c.carArgs.begin(), c.carArgs.end());
+        std::vector<std::string> args = {"--headless", "--start", circuit.track.start, "--size", dim, "--frames",
+                                          std::to_string(circuit.frames[1] + 1)};
+        args.insert(args.end(), circuit.carArgs.begin(), circuit.carArgs.end());
         auto r = testing_game::runGame(args, script);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         testing_game::Png shots[2] = {testing_game::readPng(r.path("cars0.png")),
@@ -236,7 +236,7 @@ TEST_P(RacePictures, EveryCarIsDrawnOnItsRoad) {
         const int w = shots[0].width, h = shots[0].height;
         ASSERT_TRUE(states[0]["globals"]["gameOverValue"] == false && states[1]["layer"]["runState"] == 0)
             << "the cars must not meet in this run";
-        for (const Car& car : c.cars) {
+        for (const Car& car : circuit.cars) {
             for (int i = 0; i < 2; ++i) {
                 const json& layer = states[i]["layer"];
                 const json& node = layer["nodes"][car.node];
@@ -250,7 +250,7 @@ TEST_P(RacePictures, EveryCarIsDrawnOnItsRoad) {
                 int here = countHue(shots[i], px, py, radius, car.hue);
                 int gone = countHue(shots[1 - i], px, py, radius, car.hue);
                 int least = int(0.08 * M_PI * radius * radius);
-                EXPECT_GE(here - gone, least) << car.node << " at frame " << c.frames[i] << ": " << here
+                EXPECT_GE(here - gone, least) << car.node << " at frame " << circuit.frames[i] << ": " << here
                                               << " pixels of its colour, " << gone << " once it has gone";
             }
         }
@@ -258,7 +258,7 @@ TEST_P(RacePictures, EveryCarIsDrawnOnItsRoad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Circuits, RacePictures, testing::ValuesIn(kRows),
-                         [](const testing::TestParamInfo<CircuitPictures>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<CircuitPictures>& instance) { return std::string(instance.param.name); });
 
 // The water circuit's shadow darkens the water it lies on in its own deep
 // blue: the water under its soft edge (the island hides the rest) is darker than
@@ -284,10 +284,10 @@ TEST(WaterShadow, DarkensTheWaterUnderIt) {
             double px, py;
             if (!projectToWindow(camera, left + u * 1.05, top - v, -10, view.width, view.height, px, py)) continue;
             if (px < 0 || py < 0 || px >= view.width || py >= view.height) continue;
-            const auto c = view.at(int(px), int(py));
-            if (!(c.b > 100 && c.b * 100 > c.g * 135 && c.g > c.r)) continue;  // water: deep blue
+            const auto pixel = view.at(int(px), int(py));
+            if (!(pixel.b > 100 && pixel.b * 100 > pixel.g * 135 && pixel.g > pixel.r)) continue;  // water: deep blue
             const int alpha = shadow.pixels[(size_t(v) * size_t(shadow.width) + size_t(u)) * 4 + 3];
-            const double brightness = c.r + c.g + c.b;
+            const double brightness = pixel.r + pixel.g + pixel.b;
             if (alpha >= 30) {
                 under += brightness;
                 ++nUnder;

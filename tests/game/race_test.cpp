@@ -67,17 +67,17 @@ TEST(Laps, CountWhenTheAngleReaches360AndDropTheOvershoot) {
         // The water circuit's angle is its own: every race starts at 0.
         {"water, car 0 left alone", kWater, {"--set", "a=200"}, "", 560, {276, 551}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        RaceRun r = race(c.track, c.args, c.length, frames(1, c.length), c.script);
-        EXPECT_EQ(lapFrames(r), c.laps);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        RaceRun r = race(row.track, row.args, row.length, frames(1, row.length), row.script);
+        EXPECT_EQ(lapFrames(r), row.laps);
         EXPECT_TRUE(r.gameOvers().empty());
         for (long long lap : lapFrames(r)) {
             // The lap sets the angle to 0, not to the overshoot, then the car moves on.
             if (lap > 1) {
-                EXPECT_GE(r.angle(c.track, lap - 1), 360);
+                EXPECT_GE(r.angle(row.track, lap - 1), 360);
             }
-            EXPECT_FLOAT_EQ(r.angle(c.track, lap), speedAt(r, lap));
+            EXPECT_FLOAT_EQ(r.angle(row.track, lap), speedAt(r, lap));
             EXPECT_EQ(r.globals(lap)["coinSound"], 0);
         }
     }
@@ -111,24 +111,24 @@ TEST(Laps, FirstLapShowsOnTheHudAndBringsOpponentOneOntoItsRing) {
     auto opponent = [&](long long f) { return r.layer(f)["nodes"]["opponent1"]["position"]; };
     EXPECT_EQ(opponent(275)[0], -700);
     EXPECT_EQ(opponent(275)[1], -8778);
-    float b = r.globals(276)["b"];
-    Point at = onRing(b, kOpponentRing, 190);
+    float opponentAngle = r.globals(276)["b"];
+    Point at = onRing(opponentAngle, kOpponentRing, 190);
     EXPECT_NEAR(opponent(276)[0].get<float>(), at.x, 1e-3);
     EXPECT_NEAR(opponent(276)[1].get<float>(), at.y, 1e-3);
-    EXPECT_NEAR(r.layer(276)["nodes"]["opponent1"]["rotation"][2].get<float>(), b - 90, 1e-3);
+    EXPECT_NEAR(r.layer(276)["nodes"]["opponent1"]["rotation"][2].get<float>(), opponentAngle - 90, 1e-3);
 }
 
 TEST(Laps, CarStandsOnItsRingFacingAlongIt) {
     RaceRun r = race(kBase, {}, 200, {1, 57, 133, 199});
     for (long long f : {1, 57, 133, 199}) {
         SCOPED_TRACE(f);
-        float a = angleAt(r, f);
+        float angle = angleAt(r, f);
         auto car = r.layer(f)["nodes"]["playerCar"];
-        Point at = onRing(a, kPlayerRing, 190);
+        Point at = onRing(angle, kPlayerRing, 190);
         EXPECT_NEAR(car["position"][0].get<float>(), at.x, 1e-3);
         EXPECT_NEAR(car["position"][1].get<float>(), at.y, 1e-3);
         EXPECT_EQ(car["position"][2], 30);
-        EXPECT_NEAR(car["rotation"][2].get<float>(), a - 90, 1e-3);
+        EXPECT_NEAR(car["rotation"][2].get<float>(), angle - 90, 1e-3);
     }
 }
 
@@ -143,9 +143,9 @@ TEST(Coin, ChimesOncePerLapHoweverLongTheCarStaysNearIt) {
         // Braked to 0.8 through the coin's radius the car stays near it far longer.
         {"braking past", line(200, "down " + kLeft) + line(360, "up " + kLeft), 25},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        RaceRun r = race(kBase, opponentsStandStill(), 860, frames(1, 860), c.script);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        RaceRun r = race(kBase, opponentsStandStill(), 860, frames(1, 860), row.script);
         std::vector<long long> laps = lapFrames(r);
         ASSERT_GE(laps.size(), 2u);
         std::vector<long long> chimes = r.effects("res/Collect.wav");
@@ -156,7 +156,7 @@ TEST(Coin, ChimesOncePerLapHoweverLongTheCarStaysNearIt) {
             for (long long f : chimes) inLap += f > from && f < lap;
             for (long long f = from + 1; f < lap; ++f) kicked += r.layer(f)["coinVelocity"] == 3;
             EXPECT_EQ(inLap, 1) << "lap ending at " << lap;
-            EXPECT_GE(kicked, lap == laps[0] ? c.minFramesKicked : 10) << "lap ending at " << lap;
+            EXPECT_GE(kicked, lap == laps[0] ? row.minFramesKicked : 10) << "lap ending at " << lap;
             from = lap;
         }
         // The kick lifts the coin; once the car has gone it falls back to 30.
@@ -204,28 +204,28 @@ TEST(Opponents, JoinAtScores1_6_11_23AndStay) {
         {"green", kGreen, {right, left, right, left}, {{-700, -800}, {-200, -921}, {-200, -921}, {-200, -921}}, 1200},
     };
     const int joins[4] = {1, 6, 11, 23};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.circuit);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.circuit);
         std::vector<std::string> args = opponentsStandStill();
         args.insert(args.end(), {"--set", "carSelected=4"});
-        RaceRun r = race(c.track, args, c.length, frames(5, c.length, 5), line(1, "down " + kRight));
+        RaceRun r = race(row.track, args, row.length, frames(5, row.length, 5), line(1, "down " + kRight));
         int topScore = 0;
         for (auto& [f, s] : r.states) {
-            int score = s["globals"]["score"];
-            topScore = std::max(topScore, score);
+            int laps = s["globals"]["score"];
+            topScore = std::max(topScore, laps);
             for (int k = 0; k < 4; ++k) {
                 SCOPED_TRACE("frame " + std::to_string(f) + " opponent " + std::to_string(k + 1));
-                bool on = score >= joins[k];
+                bool on = laps >= joins[k];
                 EXPECT_EQ(s["globals"]["var" + std::to_string(k + 1)], on ? 1 : 0);
                 auto p = s["layer"]["nodes"]["opponent" + std::to_string(k + 1)]["position"];
                 if (on) {
-                    const OnRing& ring = c.rings[k];
+                    const OnRing& ring = row.rings[k];
                     double dx = (p[0].get<double>() - ring.centre.x) / ring.rx;
                     double dy = (p[1].get<double>() - ring.centre.y) / ring.ry;
                     EXPECT_NEAR(std::hypot(dx, dy), 1, 1e-4);
                 } else {
-                    EXPECT_EQ(p[0].get<float>(), c.parking[k].x);
-                    EXPECT_EQ(p[1].get<float>(), c.parking[k].y);
+                    EXPECT_EQ(p[0].get<float>(), row.parking[k].x);
+                    EXPECT_EQ(p[1].get<float>(), row.parking[k].y);
                 }
             }
         }
@@ -289,22 +289,22 @@ TEST(Pedals, ThrottleAndBrakeRampToTheCarsLimitsAndDriftBack) {
         {"green, car 4 throttle", kGreen, 4, kRight, 0.09f, 4.0f, -0.09f},
     };
     const long long release = 60, end = 160;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
         std::vector<std::string> args = opponentsStandStill();
-        args.insert(args.end(), {"--set", "carSelected=" + std::to_string(c.car)});
-        RaceRun r = race(c.track, args, end, frames(1, end), line(1, "down " + c.half) + line(release, "up " + c.half));
+        args.insert(args.end(), {"--set", "carSelected=" + std::to_string(row.car)});
+        RaceRun r = race(row.track, args, end, frames(1, end), line(1, "down " + row.half) + line(release, "up " + row.half));
         float prev = 1.3f;
         bool atLimit = false;
         for (long long f = 1; f < release; ++f) {
             float s = speedAt(r, f);
-            bool before = c.step > 0 ? prev < c.limit : prev > c.limit;
+            bool before = row.step > 0 ? prev < row.limit : prev > row.limit;
             if (before) {
-                EXPECT_NEAR(s, prev + c.step, 1e-5) << "frame " << f;
+                EXPECT_NEAR(s, prev + row.step, 1e-5) << "frame " << f;
             } else {
-                EXPECT_FLOAT_EQ(s, c.limit) << "frame " << f;
+                EXPECT_FLOAT_EQ(s, row.limit) << "frame " << f;
             }
-            atLimit = s == c.limit;
+            atLimit = s == row.limit;
             prev = s;
         }
         EXPECT_TRUE(atLimit);
@@ -312,8 +312,8 @@ TEST(Pedals, ThrottleAndBrakeRampToTheCarsLimitsAndDriftBack) {
         long long settled = 0;
         for (long long f = release; f <= end; ++f) {
             float s = speedAt(r, f);
-            if (std::abs(prev - 1.3) > std::abs(c.drift)) {
-                EXPECT_NEAR(s, prev + c.drift, 1e-5) << "frame " << f;
+            if (std::abs(prev - 1.3) > std::abs(row.drift)) {
+                EXPECT_NEAR(s, prev + row.drift, 1e-5) << "frame " << f;
             } else if (!settled) {
                 settled = f;
             }
@@ -358,19 +358,19 @@ TEST(Pedals, ScreenHalvesSetTheFlagsAndPlayTheirSounds) {
          {{10, 1, 0}, {20, 0, 1}, {30, 1, 0}}},
         {"the middle line is neither half", tap(10, {568, 320}), {}, {{10, 0, 0}, {11, 0, 0}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
         std::vector<long long> at;
-        for (auto& ch : c.checks) at.push_back(ch.frame);
-        RaceRun r = race(kBase, {}, 100, at, c.script);
+        for (auto& check : row.checks) at.push_back(check.frame);
+        RaceRun r = race(kBase, {}, 100, at, row.script);
         std::vector<std::pair<long long, std::string>> sounds;
-        for (auto& e : r.events)
-            if (e["event"] == "effect_played" && e["file"] != "res/Collect.wav")
-                sounds.emplace_back(e["frame"].get<long long>(), e["file"].get<std::string>());
-        EXPECT_EQ(sounds, c.sounds);
-        for (auto& ch : c.checks) {
-            EXPECT_EQ(r.globals(ch.frame)["slow"], ch.slow) << "frame " << ch.frame;
-            EXPECT_EQ(r.globals(ch.frame)["fast"], ch.fast) << "frame " << ch.frame;
+        for (auto& event : r.events)
+            if (event["event"] == "effect_played" && event["file"] != "res/Collect.wav")
+                sounds.emplace_back(event["frame"].get<long long>(), event["file"].get<std::string>());
+        EXPECT_EQ(sounds, row.sounds);
+        for (auto& check : row.checks) {
+            EXPECT_EQ(r.globals(check.frame)["slow"], check.slow) << "frame " << check.frame;
+            EXPECT_EQ(r.globals(check.frame)["fast"], check.fast) << "frame " << check.frame;
         }
     }
     // The brake held past the lift on the right still brakes to the limit.
@@ -631,8 +631,8 @@ TEST(LogLines, TheVariantsWriteTheCarAtSetUpAndTheWaterTheSpeedEveryStep) {
         SCOPED_TRACE(t->raceClass);
         RaceRun r = race(*t, {"--set", "carSelected=3"}, 40, frames(1, 40), line(10, "key back") + line(20, "key back"));
         std::vector<std::pair<long long, std::string>> logs;
-        for (auto& e : r.events)
-            if (e["event"] == "log") logs.emplace_back(e["frame"].get<long long>(), e["line"].get<std::string>());
+        for (auto& event : r.events)
+            if (event["event"] == "log") logs.emplace_back(event["frame"].get<long long>(), event["line"].get<std::string>());
         std::vector<std::pair<long long, std::string>> expected = {{0, "3"}};
         if (t == &kWater) {
             // Paused from frame 10 to 20: no step, no line.

@@ -51,20 +51,20 @@ TEST(Saves, ARaceLeftWithoutAGameOverBanksItsCoins) {
         {"the last frame of --frames", "", at},
         {"to the background", line(at, "background"), at + 30},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
         std::vector<std::string> args = opponentsStandStill();
-        RaceRun r = race(kBase, args, c.length, {at - 1}, c.script + line(at + 29, "state @/end.json"));
+        RaceRun r = race(kBase, args, row.length, {at - 1}, row.script + line(at + 29, "state @/end.json"));
         EXPECT_EQ(r.globals(at - 1)["score"], 1);
         std::vector<std::string> banked = writesOf(r, "Distance", at);
         EXPECT_EQ(banked.empty() ? "nothing banked" : banked.front(), "store:Distance=1");
         EXPECT_EQ(storedKey(r.run.dir, "Distance"), 1);
         EXPECT_EQ(storedKey(r.run.dir, "HIGHSCORE"), 0);
-        if (std::string(c.what) == "to the background") {
+        if (std::string(row.what) == "to the background") {
             // Saved while in the background, before anything else could end the app.
             EXPECT_EQ(r.story(at, at), (std::vector<std::string>{"store:Distance=1", "flush"}));
         }
-        if (std::string(c.what) == "pause, then home") {
+        if (std::string(row.what) == "pause, then home") {
             json garage = r.run.state("end.json");
             EXPECT_EQ(garage["screen"], "CarMenu");
             EXPECT_EQ(garage["globals"]["total"], 1);
@@ -81,11 +81,11 @@ TEST(Saves, TheBackgroundChangesNothingInTheRace) {
     RaceRun plain = race(kBase, {}, away + later + 1, {away + later}, held);
     RaceRun left = race(kBase, {}, back + later + 1, {away, back + later},
                         held + line(away, "background") + line(back, "foreground"));
-    json a = plain.at(away + later), b = left.at(back + later);
-    ASSERT_FALSE(a.is_null());
-    a.erase("frame");
-    b.erase("frame");
-    EXPECT_EQ(a, b);
+    json plainState = plain.at(away + later), awayState = left.at(back + later);
+    ASSERT_FALSE(plainState.is_null());
+    plainState.erase("frame");
+    awayState.erase("frame");
+    EXPECT_EQ(plainState, awayState);
     const int bank = left.globals(away)["total"];
     EXPECT_GT(bank, 0);
     EXPECT_EQ(left.story(away, away), (std::vector<std::string>{"store:Distance=" + std::to_string(bank), "flush"}));
@@ -128,8 +128,8 @@ TEST(Saves, ACarWhoseFlagCannotBeSavedIsNotBought) {
     EXPECT_GT(s["layer"]["notEnoughOpacity"].get<int>(), 200) << "the refusal notice shows";
     EXPECT_EQ(s["layer"]["cars"][1]["colour"], json::array({0, 0, 0}));
     std::vector<std::string> effects;
-    for (auto& e : run.trace())
-        if (e["event"] == "effect_played") effects.push_back(e["file"]);
+    for (auto& event : run.trace())
+        if (event["event"] == "effect_played") effects.push_back(event["file"]);
     ASSERT_FALSE(effects.empty());
     EXPECT_EQ(effects.back(), "res/lockSound.wav");
     // One line says why, however often the carousel read the folder.

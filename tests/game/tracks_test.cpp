@@ -56,24 +56,24 @@ TEST(Tracks, StoredChoicePlacesTheCarousel) {
     };
     const Case cases[] = {{4, 4, true, false}, {2, 2, true, true}, {1, 1, true, true},
                           {0, 0, false, true}, {5, 0, false, true}, {-3, 0, false, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE("TrackChoose = " + std::to_string(c.stored));
-        std::string dir = tracksDir({{"TrackChoose", c.stored}, {"Distance", 12}}, "0\n1\n0\n1\n0\n");
+    for (const Case& row : cases) {
+        SCOPED_TRACE("TrackChoose = " + std::to_string(row.stored));
+        std::string dir = tracksDir({{"TrackChoose", row.stored}, {"Distance", 12}}, "0\n1\n0\n1\n0\n");
         GameRun run = runGame(tracksArgs(3), Script().state(2, "s.json").str(), dir);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         json s = run.state("s.json");
         EXPECT_EQ(s["screen"], "MainMenu");
-        EXPECT_EQ(s["globals"]["trackSelected"], c.stored) << "the stored value, even outside 0..4";
+        EXPECT_EQ(s["globals"]["trackSelected"], row.stored) << "the stored value, even outside 0..4";
         const json& l = s["layer"];
-        EXPECT_EQ(l["currentTrack"], c.centred);
-        EXPECT_EQ(l["visible"], json({{"leftButton", c.left}, {"rightButton", c.right}, {"selectButton", true},
+        EXPECT_EQ(l["currentTrack"], row.centred);
+        EXPECT_EQ(l["visible"], json({{"leftButton", row.left}, {"rightButton", row.right}, {"selectButton", true},
                                       {"lockButton", false}}));
         EXPECT_EQ(l["priceLabel"], "100");
         EXPECT_EQ(l["coinLabel"], "12");
         EXPECT_EQ(l["title"], "Select Track");
         const int shades[5] = {255, 255, 0, 255, 0};
         for (int i = 0; i < 5; ++i) {
-            EXPECT_FLOAT_EQ(l["tracks"][i]["x"].get<float>(), 568.0f + 1136.0f * float(i - c.centred)) << i;
+            EXPECT_FLOAT_EQ(l["tracks"][i]["x"].get<float>(), 568.0f + 1136.0f * float(i - row.centred)) << i;
             EXPECT_EQ(l["tracks"][i]["colour"], json::array({shades[i], shades[i], shades[i]})) << "circuit " << i;
         }
     }
@@ -120,9 +120,9 @@ TEST(Tracks, ArrowsAndThePriceLabel) {
         EXPECT_EQ(l["visible"]["lockButton"], !steps[i].select);
         EXPECT_NEAR(l["tracks"][0]["x"].get<float>(), 568.0f - 1136.0f * float(steps[i].centred), 0.01f);
     }
-    json a = layerAt(run, "start.json"), b = layerAt(run, "step0.json");
+    json start = layerAt(run, "start.json"), step = layerAt(run, "step0.json");
     for (int i = 0; i < 5; ++i)
-        EXPECT_NEAR(b["tracks"][i]["spin"].get<float>() - a["tracks"][i]["spin"].get<float>(), 26 * 1.2f, 1e-3);
+        EXPECT_NEAR(step["tracks"][i]["spin"].get<float>() - start["tracks"][i]["spin"].get<float>(), 26 * 1.2f, 1e-3);
     // No click for the arrows.
     EXPECT_TRUE(effectsPlayed(run).empty());
 }
@@ -144,24 +144,24 @@ TEST(Tracks, RapidArrowPressesComeToRestOnTheGrid) {
     };
     Script s;
     int frame = 10;
-    for (size_t b = 0; b < std::size(bursts); ++b) {
+    for (size_t burst = 0; burst < std::size(bursts); ++burst) {
         int f = frame;
-        for (const std::string& p : bursts[b].presses) {
+        for (const std::string& p : bursts[burst].presses) {
             if (p == "R" || p == "L") s.tap(f, p == "R" ? kRight : kLeft);
             else s.line(f, p).line(f + 1, "keyup " + p.substr(4));
-            f += 1 + int(b % 2);
+            f += 1 + int(burst % 2);
         }
-        s.state(f + 8, "burst" + std::to_string(b) + ".json");
+        s.state(f + 8, "burst" + std::to_string(burst) + ".json");
         frame = f + 10;
     }
     GameRun run = runGame(tracksArgs(frame), s.str());
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    for (size_t b = 0; b < std::size(bursts); ++b) {
-        SCOPED_TRACE("burst " + std::to_string(b));
-        json l = layerAt(run, "burst" + std::to_string(b) + ".json");
-        EXPECT_EQ(l["currentTrack"], bursts[b].centred);
+    for (size_t burst = 0; burst < std::size(bursts); ++burst) {
+        SCOPED_TRACE("burst " + std::to_string(burst));
+        json l = layerAt(run, "burst" + std::to_string(burst) + ".json");
+        EXPECT_EQ(l["currentTrack"], bursts[burst].centred);
         for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(l["tracks"][i]["x"].get<float>(), 568.0f + 1136.0f * float(i - bursts[b].centred)) << i;
+            EXPECT_EQ(l["tracks"][i]["x"].get<float>(), 568.0f + 1136.0f * float(i - bursts[burst].centred)) << i;
     }
 }
 
@@ -234,24 +234,24 @@ TEST(Tracks, SelectStartsTheRaceOfTheCentredCircuit) {
         {3, "Level4"},
         {4, "Level5"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("circuit " + std::to_string(c.track));
-        std::string dir = tracksDir({{"TrackChoose", c.track}, {"Distance", 42}}, "1\n1\n1\n1\n1\n");
+    for (const Case& row : cases) {
+        SCOPED_TRACE("circuit " + std::to_string(row.track));
+        std::string dir = tracksDir({{"TrackChoose", row.track}, {"Distance", 42}}, "1\n1\n1\n1\n1\n");
         GameRun run = runGame(tracksArgs(20), Script().tap(5, kSelect).state(15, "s.json").str(), dir);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         std::vector<std::string> story = storyOf(run, 6);
         const std::vector<std::string> first = {"effect:res/start.mp3", "store:Distance=42", "flush",
-                                                "store:TrackChoose=" + std::to_string(c.track), "flush"};
+                                                "store:TrackChoose=" + std::to_string(row.track), "flush"};
         ASSERT_GE(story.size(), first.size() + 1);
         EXPECT_EQ(std::vector<std::string>(story.begin(), story.begin() + long(first.size())), first)
             << "the saves come before the race's set-up";
         // The race's first step may log after the scene has changed.
-        auto scene = std::find_if(story.rbegin(), story.rend(), [](auto& e) { return e.rfind("scene:", 0) == 0; });
+        auto scene = std::find_if(story.rbegin(), story.rend(), [](auto& entry) { return entry.rfind("scene:", 0) == 0; });
         ASSERT_NE(scene, story.rend());
-        EXPECT_EQ(*scene, std::string("scene:") + c.race);
+        EXPECT_EQ(*scene, std::string("scene:") + row.race);
         json s = run.state("s.json");
-        EXPECT_EQ(s["screen"], c.race);
-        EXPECT_EQ(s["globals"]["trackSelected"], c.track);
+        EXPECT_EQ(s["screen"], row.race);
+        EXPECT_EQ(s["globals"]["trackSelected"], row.track);
     }
     // A stored choice outside 0..4 centres the first circuit but stays the
     // choice: select saves it and goes nowhere.
@@ -367,9 +367,9 @@ TEST(Tracks, TheTurningCircuitNeverHidesTheArrow) {
         // Points across the arrow's body (it points left from x 160 to 235).
         for (Spot p : {Spot{kLeft.x - 15, kLeft.y}, Spot{kLeft.x, kLeft.y}, Spot{kLeft.x + 15, kLeft.y},
                        Spot{kLeft.x + 15, kLeft.y + 20}, Spot{kLeft.x + 15, kLeft.y - 20}}) {
-            auto c = png.at(int(p.x), 640 - int(p.y));
-            EXPECT_TRUE(c.r > 180 && c.g > 140 && c.b < 160)
-                << "frame " << 10 + 25 * i << " at (" << p.x << ", " << p.y << "): " << c.r << "," << c.g << "," << c.b;
+            auto pixel = png.at(int(p.x), 640 - int(p.y));
+            EXPECT_TRUE(pixel.r > 180 && pixel.g > 140 && pixel.b < 160)
+                << "frame " << 10 + 25 * i << " at (" << p.x << ", " << p.y << "): " << pixel.r << "," << pixel.g << "," << pixel.b;
         }
     }
 }

@@ -44,18 +44,18 @@ double distance(Point p, Point q) { return std::hypot(p.x - q.x, p.y - q.y); }
 // the end of the frame before), once when the angle reaches 360. Score and
 // bank grow together, the lap counter shows the score.
 TEST(HalfLapCoin, EveryLapScoresTwiceOnceAtTheSecondCoinAndOnceAtTheLap) {
-    for (const TwoCoins& c : kCircuits) {
-        SCOPED_TRACE(c.name);
-        RaceRun r = race(c.track, opponentsStandStill(), 600, frames(1, 600));
-        int score = 0, total = 0;
+    for (const TwoCoins& circuit : kCircuits) {
+        SCOPED_TRACE(circuit.name);
+        RaceRun r = race(circuit.track, opponentsStandStill(), 600, frames(1, 600));
+        int lastScore = 0, lastTotal = 0;
         std::vector<int> scores;
         std::vector<long long> scoring;
         for (long long f = 2; f <= 600; ++f) {
             const json& g = r.globals(f);
             int s = g["score"], t = g["total"];
-            EXPECT_EQ(t - total, s - score) << "frame " << f;
-            if (s == score) continue;
-            ASSERT_EQ(s, score + 1) << "frame " << f;
+            EXPECT_EQ(t - lastTotal, s - lastScore) << "frame " << f;
+            if (s == lastScore) continue;
+            ASSERT_EQ(s, lastScore + 1) << "frame " << f;
             scores.push_back(s);
             scoring.push_back(f);
             char shown[8];
@@ -63,22 +63,22 @@ TEST(HalfLapCoin, EveryLapScoresTwiceOnceAtTheSecondCoinAndOnceAtTheLap) {
             EXPECT_EQ(r.layer(f)["lapCounter"], shown);
             if (s % 2 == 1) {
                 // The second coin: the car had just reached it, half a lap round.
-                EXPECT_LT(distance(carAt(r, f - 1), c.coinTwo), 50) << "frame " << f;
-                EXPECT_GE(distance(carAt(r, f - 2), c.coinTwo), 50) << "frame " << f;
-                float angle = r.angle(c.track, f);
+                EXPECT_LT(distance(carAt(r, f - 1), circuit.coinTwo), 50) << "frame " << f;
+                EXPECT_GE(distance(carAt(r, f - 2), circuit.coinTwo), 50) << "frame " << f;
+                float angle = r.angle(circuit.track, f);
                 EXPECT_TRUE(angle > 160 && angle < 180) << angle;
                 EXPECT_EQ(r.globals(f)["coinSound2"], 1);
             } else {
                 // The lap: back to the top, both coins armed again (the first
                 // chimes again as soon as the car is near it).
-                EXPECT_LT(r.angle(c.track, f), 1.5f);
+                EXPECT_LT(r.angle(circuit.track, f), 1.5f);
                 EXPECT_EQ(r.globals(f)["coinSound2"], 0);
             }
-            score = s;
-            total = t;
+            lastScore = s;
+            lastTotal = t;
         }
         EXPECT_EQ(scores, (std::vector<int>{1, 2, 3, 4}));
-        EXPECT_EQ(scoring, c.scoring);
+        EXPECT_EQ(scoring, circuit.scoring);
         EXPECT_EQ(r.effects("res/Collect.wav").size(), 5u) << "three laps' first coins and two laps' second coins";
         EXPECT_TRUE(r.gameOvers().empty());
     }
@@ -87,12 +87,12 @@ TEST(HalfLapCoin, EveryLapScoresTwiceOnceAtTheSecondCoinAndOnceAtTheLap) {
 // Braked to its slowest, the car stays near the second coin for many frames:
 // the coin is kicked up in each of them, and scores in the first alone.
 TEST(HalfLapCoin, StayingOnTheSecondCoinScoresOnce) {
-    for (const TwoCoins& c : kCircuits) {
-        SCOPED_TRACE(c.name);
-        RaceRun r = race(c.track, opponentsStandStill(), 260, frames(90, 260), line(90, "down " + kLeft));
+    for (const TwoCoins& circuit : kCircuits) {
+        SCOPED_TRACE(circuit.name);
+        RaceRun r = race(circuit.track, opponentsStandStill(), 260, frames(90, 260), line(90, "down " + kLeft));
         int near = 0;
         for (long long f = 91; f <= 260; ++f) {
-            if (distance(carAt(r, f - 1), c.coinTwo) >= 50) continue;
+            if (distance(carAt(r, f - 1), circuit.coinTwo) >= 50) continue;
             ++near;
             EXPECT_FLOAT_EQ(r.layer(f)["coinTwoVelocity"].get<float>(), 3) << "frame " << f;
         }
@@ -108,9 +108,9 @@ TEST(HalfLapCoin, StayingOnTheSecondCoinScoresOnce) {
 // A crash between the second coin and the lap's end leaves coinSound2 at 1
 // for the next race, whose first pass over the coin must still score.
 TEST(HalfLapCoin, ARaceStartsWithItsSecondCoinNotYetTaken) {
-    for (const TwoCoins& c : kCircuits) {
-        SCOPED_TRACE(c.name);
-        RaceRun r = race(c.track, {"--set", "coinSound2=1"}, 200, {1, 199});
+    for (const TwoCoins& circuit : kCircuits) {
+        SCOPED_TRACE(circuit.name);
+        RaceRun r = race(circuit.track, {"--set", "coinSound2=1"}, 200, {1, 199});
         EXPECT_EQ(r.globals(1)["coinSound2"], 0);
         EXPECT_EQ(r.globals(199)["score"], 1);
         EXPECT_EQ(r.globals(199)["coinSound2"], 1);

@@ -60,7 +60,7 @@ public:
 private:
     friend class PhysicsWorld;
     friend class Node;
-    explicit PhysicsBody(const BoxBodyDesc& d) : desc_(d) {}
+    explicit PhysicsBody(const BoxBodyDesc& desc) : desc_(desc) {}
     BoxBodyDesc desc_;
     Node* node_ = nullptr;
     PhysicsWorld* world_ = nullptr;
