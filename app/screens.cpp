@@ -19,14 +19,25 @@ std::shared_ptr<eng::Scene> createTrackSelectionScene() { return MainMenu::creat
 
 std::shared_ptr<eng::Scene> createRaceScene(int track) {
     switch (track) {
-    case 0: return Level1::createScene();
-    case 1: return Level2::createScene();
-    case 2: return Level3::createScene();
-    case 3: return Level4::createScene();
-    case 4: return Level5::createScene();
+    case 1: return Level1::createScene();
+    case 2: return Level2::createScene();
+    case 3: return Level3::createScene();
+    case 4: return Level4::createScene();
+    case 5: return Level5::createScene();
     default: return nullptr;
     }
 }
+
+namespace {
+
+// The circuit of "race1".."race5", 1 to 5; 0 for any other name.
+int raceTrackOf(const std::string& name) {
+    if (name.size() != 5 || name.compare(0, 4, "race") != 0) return 0;
+    const int track = name[4] - '0';
+    return track >= 1 && track <= kCircuitCount ? track : 0;
+}
+
+}  // namespace
 
 bool checkScreenName(const std::string& name, std::string& error) {
     static const char* known[] = {"race1", "race2", "race3", "race4", "race5", "garage", "tracks", "splash", "blank"};
@@ -42,7 +53,7 @@ std::shared_ptr<eng::Scene> createNamedScreen(const std::string& name) {
         scene->addChild(eng::Layer::create());
         return scene;
     }
-    if (name.size() == 5 && name.compare(0, 4, "race") == 0) return createRaceScene(name[4] - '1');
+    if (int track = raceTrackOf(name)) return createRaceScene(track);
     if (name == "splash") return createSplashScene();
     if (name == "garage") return createGarageScene();
     if (name == "tracks") return createTrackSelectionScene();
@@ -50,9 +61,7 @@ std::shared_ptr<eng::Scene> createNamedScreen(const std::string& name) {
 }
 
 std::vector<std::string> screenImages(const std::string& name) {
-    std::string unused;
-    if (name.size() == 5 && name.compare(0, 4, "race") == 0 && checkScreenName(name, unused))
-        return RaceLayer::imagesAtStart(circuitOf(name[4] - '0'));
+    if (int track = raceTrackOf(name)) return RaceLayer::imagesAtStart(circuitOf(track));
     if (name == "splash") return newScene::imagesAtStart();
     if (name == "garage") return CarMenu::imagesAtStart();
     if (name == "tracks") return MainMenu::imagesAtStart();

@@ -17,8 +17,9 @@ std::shared_ptr<eng::Scene> createSplashScene();
 std::shared_ptr<eng::Scene> createGarageScene();
 // The track selection, after a car has been chosen.
 std::shared_ptr<eng::Scene> createTrackSelectionScene();
-// The race of circuit `track` (0..4); nullptr for a circuit that is not
-// built, and for any other value.
+// The race of circuit `track`, numbered 1 to 5 as its class `Level1`..`Level5`
+// and its screen "race1".."race5"; nullptr for any other number. (The
+// carousel's index `trackSelected`, stored as "TrackChoose", is 0..4.)
 std::shared_ptr<eng::Scene> createRaceScene(int track);
 
 // The screens `--start` can name: "race1".."race5", "garage", "tracks",

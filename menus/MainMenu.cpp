@@ -9,6 +9,7 @@
 #include "engine/director.h"
 #include "engine/input.h"
 #include "engine/json.h"
+#include "race/circuit.h"
 
 using namespace eng;
 
@@ -122,8 +123,10 @@ void MainMenu::select() {
     Audio::get().playEffect("res/start.mp3");
     saveStoreKey("Distance", total);
     saveStoreKey("TrackChoose", trackSelected);
-    // A circuit whose race is not there leaves the screen as it is.
-    if (auto race = createRaceScene(trackSelected)) Director::get().replaceScene(race);
+    // The carousel counts its circuits from 0, the races from 1. A stored
+    // choice outside the five leaves the screen as it is.
+    const bool known = trackSelected >= 0 && trackSelected < kCircuitCount;
+    if (auto race = known ? createRaceScene(trackSelected + 1) : nullptr) Director::get().replaceScene(race);
 }
 
 void MainMenu::homeCall() {

@@ -23,7 +23,7 @@ struct RaceFixture {
         d.assets().setRoot(LAPTAP_ASSET_DIR);
         std::string data = (std::filesystem::temp_directory_path() / "laptap-bench").string();
         eng::setWritableDir(data);
-        d.runWithScene(createRaceScene(track - 1));
+        d.runWithScene(createRaceScene(track));
     }
     ~RaceFixture() { eng::Director::get().shutdown(); }
     RaceLayer& race() { return *static_cast<RaceLayer*>(eng::Director::get().runningScene()->screenLayer()); }
@@ -40,7 +40,7 @@ void BM_RaceStep(benchmark::State& state) {
         d.step();
         if (gameOverValue) {
             state.PauseTiming();
-            d.replaceScene(createRaceScene(track - 1));
+            d.replaceScene(createRaceScene(track));
             d.step();
             state.ResumeTiming();
         }

@@ -254,13 +254,17 @@ TEST(Tracks, SelectStartsTheRaceOfTheCentredCircuit) {
         EXPECT_EQ(s["globals"]["trackSelected"], row.track);
     }
     // A stored choice outside 0..4 centres the first circuit but stays the
-    // choice: select saves it and goes nowhere.
-    std::string dir = tracksDir({{"TrackChoose", 7}});
-    GameRun run = runGame(tracksArgs(20), Script().tap(5, kSelect).state(15, "s.json").str(), dir);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(storyOf(run, 6), (std::vector<std::string>{"effect:res/start.mp3", "store:Distance=0", "flush",
-                                                         "store:TrackChoose=7", "flush"}));
-    EXPECT_EQ(run.state("s.json")["screen"], "MainMenu");
+    // choice: select saves it and goes nowhere (the largest int too, which
+    // has no circuit number after it).
+    for (int stored : {7, -1, 2147483647}) {
+        SCOPED_TRACE(stored);
+        std::string dir = tracksDir({{"TrackChoose", stored}});
+        GameRun run = runGame(tracksArgs(20), Script().tap(5, kSelect).state(15, "s.json").str(), dir);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(storyOf(run, 6), (std::vector<std::string>{"effect:res/start.mp3", "store:Distance=0", "flush",
+                                                             "store:TrackChoose=" + std::to_string(stored), "flush"}));
+        EXPECT_EQ(run.state("s.json")["screen"], "MainMenu");
+    }
 }
 
 // Home and Back both click and open the garage on its title view; a fresh
