@@ -26,9 +26,13 @@ bool GameApp::applicationDidFinishLaunching() {
 
 namespace {
 
-void saveRunningScreen() {
+eng::Layer* runningScreen() {
     eng::Scene* scene = eng::Director::get().runningScene();
-    if (eng::Layer* screen = scene ? scene->screenLayer() : nullptr) screen->saveProgress();
+    return scene ? scene->screenLayer() : nullptr;
+}
+
+void saveRunningScreen() {
+    if (eng::Layer* screen = runningScreen()) screen->saveProgress();
 }
 
 }  // namespace
@@ -41,5 +45,13 @@ void GameApp::applicationDidEnterBackground() {
 }
 
 void GameApp::applicationWillEnterForeground() { eng::Director::get().startAnimation(); }
+
+// A race pauses itself, panel and all, so that the player comes back to it
+// paused rather than to a car already running; then everything freezes as in
+// the background. The focus back only unfreezes.
+void GameApp::applicationDidLoseFocus() {
+    if (eng::Layer* screen = runningScreen()) screen->onFocusLost();
+    applicationDidEnterBackground();
+}
 
 void GameApp::applicationWillTerminate() { saveRunningScreen(); }

@@ -94,6 +94,8 @@ public:
     void rateCall();
     void leader();
     void onKeyReleased(eng::Key key) override;
+    // The window's focus lost in a running race pauses it as Back does.
+    void onFocusLost() override;
     // Banks the coins counted so far unless the game-over step has: leaving
     // the race, going to the background or quitting keeps them.
     void saveProgress() override;
@@ -188,6 +190,8 @@ private:
     // Fill each panel once, the first time it comes into view.
     void fillPausePanel();
     void fillResultPanel();
+    // The pause panel into view, the platform paused (runState 1).
+    void pause();
     void makeCoin();
     void makePlayerCar();
     void makeSmoke();

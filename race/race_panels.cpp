@@ -229,16 +229,22 @@ void RaceLayer::leader() {
     ThirdPartyInterface::showGameCenterInterface();
 }
 
+void RaceLayer::pause() {
+    fillPausePanel();
+    pauseLayer->setPosition(0, 10);
+    runState = 1;
+    Director::get().pause();
+}
+
+void RaceLayer::onFocusLost() {
+    if (runState == 0) pause();
+}
+
 void RaceLayer::onKeyReleased(Key) {
     if (const char* line = circuit_.pauseLogLine) logLine("%s", line);
     Director& dir = Director::get();
     switch (runState) {
-    case 0:
-        fillPausePanel();
-        pauseLayer->setPosition(0, 10);
-        runState = 1;
-        dir.pause();
-        break;
+    case 0: pause(); break;
     case 1:
         pauseLayer->setPosition(3000, 10000);
         runState = 0;

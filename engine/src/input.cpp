@@ -57,6 +57,11 @@ void TouchInput::move(int id, float x, float yFromTop) { move({{id, x, yFromTop}
 void TouchInput::up(int id, float x, float yFromTop) { up({{id, x, yFromTop}}); }
 
 void TouchInput::down(const std::vector<Pointer>& set) {
+    if (focusClickFrames_ > 0) {
+        focusClickFrames_ = 0;
+        for (const Pointer& p : set) focusClick_.insert(p.id);
+        return;
+    }
     MenuFocus::hide();  // a pointer took over from the keys
     Director& d = Director::get();
     std::vector<Touch> touches;
@@ -82,8 +87,11 @@ void TouchInput::move(const std::vector<Pointer>& set) {
 void TouchInput::up(const std::vector<Pointer>& set) {
     Director& d = Director::get();
     std::vector<Touch> touches;
-    for (const Pointer& p : set) touches.push_back(ending(p.id, d.windowToView({p.x, p.yFromTop})));
-    d.touchesEnded(touches);
+    for (const Pointer& p : set) {
+        if (focusClick_.erase(p.id)) continue;
+        touches.push_back(ending(p.id, d.windowToView({p.x, p.yFromTop})));
+    }
+    if (!touches.empty()) d.touchesEnded(touches);
 }
 
 void TouchInput::pedal(bool left, int source, bool pressed) {

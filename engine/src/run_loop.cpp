@@ -100,8 +100,14 @@ void RunLoop::viewResized() {
     Director::get().setWindowView(px, view, viewSize);
 }
 
-// Losing the window's focus is going to the background; regaining it, coming back.
-void RunLoop::focusChanged(bool focused) { backgroundChanged(!focused); }
+void RunLoop::focusChanged(bool focused) {
+    if (focused) {
+        input_.focusRegained();
+        app_.applicationDidRegainFocus();
+    } else {
+        app_.applicationDidLoseFocus();
+    }
+}
 
 void RunLoop::backgroundChanged(bool background) {
     if (background) app_.applicationDidEnterBackground();
@@ -133,6 +139,7 @@ bool RunLoop::playFrames(int count) {
             stepped = true;
             harness_.noteUpdate(ms(Clock::now() - t0));
         }
+        input_.framePlayed();
         if (harness_.lastFrame(frame_)) quit_ = true;
     }
     return stepped;

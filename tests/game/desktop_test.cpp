@@ -157,14 +157,62 @@ TEST(Desktop, AResizeOrAFocusChangeInMidRaceKeepsTheRace) {
     EXPECT_EQ(after.width, 1917);
     EXPECT_EQ(after.height, 1080);
 
-    // Losing the focus freezes the race where it is, as the background does.
-    RaceRun blurred = race(kBase, {}, 200, {60, 80, 140, 160}, drive + line(61, "blur") + line(141, "focus"));
-    EXPECT_EQ(blurred.at(80)["animating"], false);
-    EXPECT_EQ(raceValues(blurred, 80), raceValues(blurred, 60));
-    EXPECT_EQ(raceValues(blurred, 140), raceValues(blurred, 60));
-    EXPECT_NE(raceValues(blurred, 160), raceValues(blurred, 140)) << "it resumes";
-    RaceRun backgrounded = race(kBase, {}, 200, {160}, drive + line(61, "background") + line(141, "foreground"));
-    EXPECT_EQ(raceValues(blurred, 160), raceValues(backgrounded, 160));
+    // The background freezes the race where it is, and the foreground resumes it.
+    RaceRun backgrounded =
+        race(kBase, {}, 200, {60, 80, 140, 160}, drive + line(61, "background") + line(141, "foreground"));
+    EXPECT_EQ(backgrounded.at(80)["animating"], false);
+    EXPECT_EQ(raceValues(backgrounded, 80), raceValues(backgrounded, 60));
+    EXPECT_EQ(raceValues(backgrounded, 140), raceValues(backgrounded, 60));
+    EXPECT_NE(raceValues(backgrounded, 160), raceValues(backgrounded, 140)) << "it resumes";
+}
+
+// A player who looks away from the window loses nothing: in a race the focus
+// lost pauses it as Back does, panel and all, then freezes everything; the
+// focus back leaves it paused on its panel, and Back (or resume) goes on from
+// where it stopped. A paused race or a result panel stays as it is; in the
+// menus the focus lost only freezes.
+TEST(Desktop, LosingTheFocusPausesARaceOnItsPanel) {
+    const std::string drive = tap(20, {900, 320}) + line(30, "down 900 320") + line(220, "up 900 320");
+    RaceRun r = race(kBase, {}, 240, {60, 80, 140, 160, 230},
+                     drive + line(61, "blur") + line(141, "focus") + line(200, "key Escape") + line(201, "keyup Escape"));
+    EXPECT_EQ(r.at(80)["animating"], false);
+    EXPECT_EQ(r.layer(80)["runState"], 1);
+    EXPECT_EQ(r.layer(80)["nodes"]["pauseLayer"]["position"], json::parse("[0, 10, 0]"));
+    json still = raceValues(r, 60);
+    still["runState"] = 1;  // what the blur changed: the pause and its panel
+    still["nodes"]["pauseLayer"]["position"] = {0, 10, 0};
+    EXPECT_EQ(raceValues(r, 140), still);
+    EXPECT_EQ(r.at(160)["animating"], true) << "the focus back unfreezes";
+    EXPECT_EQ(r.at(160)["paused"], true) << "but the race waits on its panel";
+    EXPECT_EQ(raceValues(r, 160), still);
+    EXPECT_EQ(r.layer(230)["runState"], 0);
+    EXPECT_NE(raceValues(r, 230)["nodes"], still["nodes"]) << "Back goes on with the race";
+    // No Back key, so no Back log line; the bank is saved as in the background.
+    EXPECT_EQ(r.story(61, 61), (std::vector<std::string>{"pause", "store:Distance=0", "flush"}));
+
+    // The click that gives the window its focus back, here on the panel's
+    // resume button, is not a touch; the next click is.
+    const std::string resume = std::to_string(kResumeButton.x) + " " + std::to_string(kResumeButton.y);
+    RaceRun clicked = race(kBase, {}, 140, {100, 130},
+                           drive + line(61, "blur") + line(81, "focus") + line(81, "down " + resume) +
+                               line(83, "up " + resume) + tap(110, kResumeButton));
+    EXPECT_EQ(clicked.layer(100)["runState"], 1);
+    EXPECT_EQ(clicked.at(100)["paused"], true);
+    EXPECT_EQ(clicked.layer(130)["runState"], 0);
+
+    // Already paused, or over: the panel stays and nothing else moves.
+    RaceRun paused = race(kBase, {}, 120, {60, 100}, drive + line(40, "key back") + line(61, "blur") + line(81, "focus"));
+    EXPECT_EQ(paused.layer(100)["runState"], 1);
+    EXPECT_EQ(raceValues(paused, 100), raceValues(paused, 60));
+
+    // The menus only freeze, and run again with the focus back.
+    auto garage = runGame({"--no-render", "--start", "garage", "--frames", "60"},
+                          line(10, "blur") + line(11, "state @/blurred.json") + line(20, "focus") +
+                              line(21, "state @/back.json"));
+    ASSERT_EQ(garage.exitCode, 0) << garage.err;
+    EXPECT_EQ(garage.state("blurred.json")["animating"], false);
+    EXPECT_EQ(garage.state("back.json")["animating"], true);
+    EXPECT_EQ(garage.state("back.json")["paused"], false);
 }
 
 TEST(Desktop, TouchesGoThroughTheViewAndTheFirstOfASetCounts) {

@@ -25,6 +25,10 @@ public:
     virtual bool applicationDidFinishLaunching() = 0;
     virtual void applicationDidEnterBackground() = 0;
     virtual void applicationWillEnterForeground() = 0;
+    // The window lost or regained the keyboard focus (a desktop's alt-tab):
+    // by default the same as the background and the foreground.
+    virtual void applicationDidLoseFocus() { applicationDidEnterBackground(); }
+    virtual void applicationDidRegainFocus() { applicationWillEnterForeground(); }
     // The run is ending cleanly (the window closed, a quit, the last frame of
     // --frames, the app ended itself), before the scene is let go.
     virtual void applicationWillTerminate() {}

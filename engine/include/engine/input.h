@@ -66,6 +66,15 @@ public:
     void key(int keycode, bool pressed);
     void pad(PadButton button, bool pressed);
     bool isDown(int id) const { return active_.count(id) != 0; }
+    // The window got the keyboard focus back. A pointer press that comes with
+    // it (within kFocusClickFrames) is the click that gave it, not a touch:
+    // that press, its moves and its release never reach the game.
+    void focusRegained() { focusClickFrames_ = kFocusClickFrames; }
+    // A game frame was played (the window above closes a frame at a time).
+    void framePlayed() {
+        if (focusClickFrames_ > 0) --focusClickFrames_;
+    }
+    static constexpr int kFocusClickFrames = 6;  // 0.1 s
 
     static constexpr int kLeftPedal = 1001, kRightPedal = 1002, kFocusTouch = 1003;
 
@@ -84,6 +93,8 @@ private:
     void pedal(bool left, int source, bool pressed);
 
     std::map<int, Touch> active_;
+    std::set<int> focusClick_;       // pointers of the click that gave the focus back
+    int focusClickFrames_ = 0;
     std::map<int, Held> held_;       // source -> what its press started
     std::set<int> pedalSources_[2];  // who holds the left / right pedal
 };

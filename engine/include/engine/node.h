@@ -205,6 +205,9 @@ public:
     // ending: the running screen saves what must outlive the process. It must
     // not change what the screen does.
     virtual void saveProgress() {}
+    // The window lost the keyboard focus (the player looked away, on a
+    // desktop): a screen whose play would go on unwatched pauses itself.
+    virtual void onFocusLost() {}
 
     // The race state dump asks the running layer for its named members.
     virtual const char* className() const { return "Layer"; }
