@@ -186,6 +186,13 @@ int laptap_main(int argc, char** argv) {
         }
     }
     if (!dataDir.empty()) eng::setWritableDir(dataDir);
+    // Two copies on one folder would each spend the coins they read at their start.
+    if (eng::lockWritableDir() == eng::DirLock::Busy) {
+        std::string dir = eng::writableDir();
+        if (dir.size() > 1) dir.pop_back();
+        std::fprintf(stderr, "another Lap Tap is running on %s\n", eng::printable(dir, 4096).c_str());
+        return 1;
+    }
     eng::seedRandom(uint64_t(seed));
     options.test.writeGlobals = [](eng::JsonWriter& j) { game_state::write(j); };
     options.test.setGlobal = [](const std::string& name, const std::string& value, bool apply, std::string& why) {

@@ -99,10 +99,12 @@ bool settlePurchase(eng::Store& store, const char* fileName, int index) {
     return landed;
 }
 
-// The game's store, once every purchase a kill interrupted has been ended.
+// The game's store as storage holds it now, once every purchase a kill
+// interrupted has been ended.
 eng::Store& gameStore() {
     static std::string settledPath;
     eng::Store& store = eng::store();
+    store.reload();
     if (settledPath != store.path()) {
         settledPath = store.path();
         for (const char* fileName : kUnlockFiles) {
@@ -141,8 +143,9 @@ bool saveUnlockList(const char* fileName, const int (&list)[5]) {
 
 bool buyUnlock(const char* fileName, int (&list)[5], int index, int price, int& bank) {
     assert(isUnlockFile(fileName) && index >= 1 && index <= 4 && price >= 0);
-    if (bank < price) return false;
     eng::Store& store = gameStore();
+    bank = store.get("Distance", 0);
+    if (bank < price) return false;
     // The file as it stands, so that the purchase changes only its own entry.
     int flags[5] = {list[0], list[1], list[2], list[3], list[4]};
     if (!loadList(fileName, flags)) return false;
@@ -167,6 +170,15 @@ bool buyUnlock(const char* fileName, int (&list)[5], int index, int price, int& 
     std::copy(flags, flags + 5, list);
     bank -= price;
     return true;
+}
+
+int saveBank(int coinsWon) {
+    eng::Store& store = gameStore();
+    int bank = 0;
+    if (__builtin_add_overflow(store.get("Distance", 0), coinsWon, &bank)) bank = coinsWon > 0 ? INT_MAX : INT_MIN;
+    store.set("Distance", bank);
+    store.flush();
+    return bank;
 }
 
 int loadStoreKey(const char* key) {

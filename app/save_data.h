@@ -31,7 +31,9 @@ void readUnlockList(const char* fileName, int (&list)[5]);
 bool saveUnlockList(const char* fileName, const int (&list)[5]);
 
 /// Buys entry `index` (1 to 4) of the unlock file `fileName` (kCarsListFile or
-/// kTracksListFile) for `price` coins out of `bank`: the flag is saved first,
+/// kTracksListFile) for `price` coins out of the bank as stored at this moment
+/// (another copy of the game may have spent or won coins since this one read
+/// it; `bank` takes the stored value first, bought or not): the flag is saved first,
 /// the bank only once the flag is safely in the file, and a kill at any
 /// instant leaves the purchase whole or not done at all (the store holds it as
 /// "purchase.FILE.INDEX" while it is in flight; the next launch completes or
@@ -40,11 +42,18 @@ bool saveUnlockList(const char* fileName, const int (&list)[5]);
 /// True when bought: `list` is the file's flags with `list[index]` = 1, and
 /// `bank` has lost `price`, in memory and on storage (and if the entry turns
 /// out to be owned in the file already, `list` follows the file and nothing is
-/// charged). False changes nothing, in memory or on storage: `bank` < `price`,
-/// or the flag or the bank could not be saved (the file or the store cannot be
+/// charged). False changes nothing on storage: the stored bank < `price`, or
+/// the flag or the bank could not be saved (the file or the store cannot be
 /// read or written; a warning says which). Either way the screen shows its
 /// refusal on false. The in-memory flag is the caller's to test beforehand.
 bool buyUnlock(const char* fileName, int (&list)[5], int index, int price, int& bank);
+
+/// Adds `coinsWon` to the bank as stored at this moment (not as this copy of
+/// the game last read it: another may have spent or won coins since), writes
+/// it under "Distance" and flushes. Returns the new bank, which `total` takes.
+/// A race passes the coins it won since it last saved; a menu's select passes
+/// 0 and so writes the bank back as it stands.
+int saveBank(int coinsWon);
 
 /// A store load: reads the integer `key` (default 0), writes that value
 /// straight back and flushes, so the key exists from the first launch on.

@@ -362,7 +362,7 @@ void CarMenu::select() {
     readCarsList();
     Audio::get().playEffect("res/start.mp3");
     saveStoreKey("CarChoose", carSelected);
-    saveStoreKey("Distance", total);
+    total = saveBank(0);  // the bank as stored: another copy may have changed it
     Director::get().replaceScene(createTrackSelectionScene());
 }
 

@@ -214,8 +214,15 @@ void CarouselMenu::refuse() {
 bool CarouselMenu::buyCentredItem() {
     const int k = centredItem();
     // The bank is saved with the flag: an item bought and then left unchosen
-    // (home, Back, or the app closed) never gives its price back.
-    return buyUnlock(listFile_, flags_, k, prices_[k], total);
+    // (home, Back, or the app closed) never gives its price back. The price
+    // is charged to the bank as stored, which the label follows, bought or not.
+    const int before = total;
+    const bool bought = buyUnlock(listFile_, flags_, k, prices_[k], total);
+    if (bought || total != before) {
+        std::snprintf(ca, sizeof ca, "%i", total);
+        coinLabel->setString(ca);
+    }
+    return bought;
 }
 
 void CarouselMenu::showBought(const char* sound, const char* event) {
@@ -225,8 +232,6 @@ void CarouselMenu::showBought(const char* sound, const char* event) {
     selectButton->setVisible(true);
     lockButton->setVisible(false);
     rowModel(k)->setColor(Color3B::white());
-    std::snprintf(ca, sizeof ca, "%i", total);
-    coinLabel->setString(ca);
 }
 
 void CarouselMenu::readList() { readUnlockList(listFile_, flags_); }

@@ -96,10 +96,11 @@ protected:
     // Not enough coins: the notice flashes up for 2 s and fades; the lock sounds.
     void refuse();
     // Buys the centred item, saved whole with the bank (see buyUnlock); false,
-    // with nothing changed, when the coins are too few or it cannot be saved.
+    // with nothing saved, when the coins are too few or it cannot be saved.
+    // Either way `total` and the coin label follow the bank as stored.
     bool buyCentredItem();
     // After a purchase: `sound` and the analytics `event` (if any), select in
-    // place of buy, the item in its colours, the new bank.
+    // place of buy, the item in its colours.
     void showBought(const char* sound, const char* event);
     int price(int item) const { return prices_[item]; }
     int flag(int item) const { return flags_[item]; }

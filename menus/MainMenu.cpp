@@ -121,7 +121,7 @@ void MainMenu::buy() {
 void MainMenu::select() {
     readTracksList();
     Audio::get().playEffect("res/start.mp3");
-    saveStoreKey("Distance", total);
+    total = saveBank(0);  // the bank as stored: another copy may have changed it
     saveStoreKey("TrackChoose", trackSelected);
     // The carousel counts its circuits from 0, the races from 1. A stored
     // choice outside the five leaves the screen as it is.

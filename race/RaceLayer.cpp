@@ -78,6 +78,7 @@ bool RaceLayer::init() {
     road = addPlaced(cd.road);
     makeCamera();
     total = loadStoreKey("Distance");
+    bankedTotal_ = total;
     if (cd.weather) {
         auto fall = ParticleEmitter::create(cd.weather);
         fall->setPosition(cd.weatherAt);

@@ -99,6 +99,9 @@ public:
     // Banks the coins counted so far unless the game-over step has: leaving
     // the race, going to the background or quitting keeps them.
     void saveProgress() override;
+    // Adds the coins won since the bank was last read or saved to the bank
+    // as stored now (see saveBank), and shows the bank that results.
+    void bankCoins();
 
     void onEnter() override;
     void onExit() override;
@@ -183,6 +186,8 @@ protected:
     void writeNode(eng::JsonWriter& out, const char* name, const eng::Node* node) const;
 
 private:
+    int bankedTotal_ = 0;  // `total` as the store last had it: what is above it was won here
+
     // Set-up pieces.
     void fitLayout(eng::Vec2 layerPosition);
     void setUpAudio();

@@ -182,7 +182,7 @@ void RaceLayer::collisionCall() {
         camera = nullptr;
     }
     if (circuit_.gameOver.movesLayer) setPositionX(circuit_.gameOver.layerX);
-    saveStoreKey("Distance", total);
+    bankCoins();
     resultLayer->setPosition(resultPanelPosition());
 }
 
@@ -198,8 +198,17 @@ void RaceLayer::homeCall() {
 }
 
 void RaceLayer::saveProgress() {
-    // The bank is written whole, never added to, so saving it again is harmless.
-    if (runState != 2) saveStoreKey("Distance", total);
+    // Only what was won since the last save is added: saving again is harmless.
+    if (runState != 2) bankCoins();
+}
+
+void RaceLayer::bankCoins() {
+    const int counted = total;
+    total = saveBank(total - bankedTotal_);
+    bankedTotal_ = total;
+    if (total == counted) return;
+    std::snprintf(ca, sizeof ca, "%i", total);
+    coinCountLabel->setString(ca);
 }
 
 void RaceLayer::resumeCall() {

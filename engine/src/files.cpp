@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <set>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,6 +167,26 @@ const std::string& writableDir() {
     gResolvedDir = dir == "/" ? dir : dir + "/";
     gResolved = true;
     return gResolvedDir;
+}
+
+DirLock lockWritableDir() {
+    // Held open for the rest of the process: closing it would let the lock go.
+    static int held = -1;
+    if (held >= 0) return DirLock::Held;
+    const std::string path = writableDir() + ".lock";
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    int err = fd < 0 ? errno : 0;
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) return DirLock::Busy;
+    } else if (fd >= 0) {
+        held = fd;
+        return DirLock::Held;
+    }
+    logWarning("FILES: cannot lock %s (%s); another copy of the game on the same folder would not be stopped",
+               printable(path).c_str(), refusal(path, 0, err).c_str());
+    return DirLock::Unlocked;
 }
 
 bool writeFileDurably(const std::string& path, std::string_view content, std::string* fault) {

@@ -175,7 +175,10 @@ void Store::load() {
         return;
     case SaveFileRead::Status::TooLarge: fault = "larger than " + std::to_string(kMaxFileBytes) + " bytes"; break;
     case SaveFileRead::Status::Read:
-        if (parseStore(file.content, values_, fault)) return;
+        if (parseStore(file.content, values_, fault)) {
+            lastText_ = std::move(file.content);
+            return;
+        }
         break;
     }
     values_.clear();
@@ -205,10 +208,10 @@ void Store::set(std::string_view key, int value) {
     auto it = values_.find(key);
     if (it == values_.end()) {
         values_.emplace(std::string(key), value);
-        dirty_ = true;
+        unsaved_.emplace(key);
     } else if (it->second != value) {
         it->second = value;
-        dirty_ = true;
+        unsaved_.emplace(key);
     }
 }
 
@@ -218,18 +221,50 @@ void Store::erase(std::string_view key) {
     if (it == values_.end()) return;
     trace::event("store_erase", {{"key", key}});
     values_.erase(it);
-    dirty_ = true;
+    unsaved_.emplace(key);
 }
 
 bool Store::flush() {
     load();
     bool ok = !refused_;
-    if (ok && dirty_) {
-        ok = writeFileDurably(path(), formatStore(values_));
-        if (ok) dirty_ = false;
+    if (ok && !unsaved_.empty()) {
+        std::string text = formatStore(values_);
+        ok = writeFileDurably(path(), text);
+        if (ok) {
+            unsaved_.clear();
+            lastText_ = std::move(text);
+        }
     }
     trace::event("store_flush", {{"ok", ok}});
     return ok;
+}
+
+void Store::reload() {
+    if (!loaded_) {
+        load();
+        return;
+    }
+    if (refused_) return;
+    SaveFileRead file = readSaveFile(path(), kMaxFileBytes);
+    std::map<std::string, int, std::less<>> stored;
+    switch (file.status) {
+    case SaveFileRead::Status::Missing: break;  // the saves were deleted: storage holds nothing
+    case SaveFileRead::Status::Read: {
+        std::string fault;
+        if (file.content == lastText_) return;
+        if (!parseStore(file.content, stored, fault)) return;
+        break;
+    }
+    case SaveFileRead::Status::Refused:
+    case SaveFileRead::Status::TooLarge: return;
+    }
+    for (auto it = values_.begin(); it != values_.end();) {
+        if (!unsaved_.count(it->first) && !stored.count(it->first)) it = values_.erase(it);
+        else ++it;
+    }
+    for (auto& [key, value] : stored)
+        if (!unsaved_.count(key)) values_[key] = value;
+    lastText_ = std::move(file.content);
 }
 
 Store& store() {

@@ -2,12 +2,17 @@
 
 #include "engine/assets.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +20,9 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
+
+extern char** environ;
 
 namespace testing_game {
 
@@ -117,6 +125,48 @@ Run runGame(const std::vector<std::string>& args, const std::string& script, std
     run.out = readFile(dir + "/stdout.txt");
     run.err = readFile(dir + "/stderr.txt");
     return run;
+}
+
+bool Process::signal(int sig) const { return pid > 0 && ::kill(pid, sig) == 0; }
+
+int Process::wait() const {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+Process startProcess(const std::vector<std::string>& argv, const std::string& outFile, const std::string& errFile,
+                     const std::vector<std::string>& extraEnv) {
+    Process p;
+    p.out = outFile;
+    p.err = errFile;
+    std::vector<std::string> args = argv, env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    auto pointers = [](std::vector<std::string>& v) {
+        std::vector<char*> out;
+        for (std::string& a : v) out.push_back(a.data());
+        out.push_back(nullptr);
+        return out;
+    };
+    std::vector<char*> argp = pointers(args), envp = pointers(env);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&p.pid, argp[0], &files, nullptr, argp.data(), envp.data()) != 0) p.pid = -1;
+    posix_spawn_file_actions_destroy(&files);
+    return p;
+}
+
+bool waitForText(const std::string& path, const std::string& text, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (readFile(path).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 Pixel Png::at(int x, int y) const {

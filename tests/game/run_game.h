@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/types.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +30,26 @@ std::string freshDir(const std::string& tag);
 // `dir` is given and already holds data. Paths in the script may use "@/"
 // for the run's folder.
 Run runGame(const std::vector<std::string>& args, const std::string& script = "", std::string dir = "");
+
+// A game process left to run on its own, for tests that signal or kill it,
+// or start a second one beside it.
+struct Process {
+    pid_t pid = -1;
+    std::string out, err;  // the files its stdout and stderr go to
+    // Sends `signal`; false once the process has ended.
+    bool signal(int signal) const;
+    // Waits for the end: the exit status, or minus the signal that ended it.
+    int wait() const;
+};
+
+// Starts `argv` (argv[0] the program: LAPTAP_BIN, or the Java VM) with
+// `extraEnv` added to the environment, its output going to `outFile` and
+// `errFile`. Nothing is added to the arguments.
+Process startProcess(const std::vector<std::string>& argv, const std::string& outFile, const std::string& errFile,
+                     const std::vector<std::string>& extraEnv = {});
+
+// Waits, at most `seconds`, until the file at `path` holds `text`.
+bool waitForText(const std::string& path, const std::string& text, double seconds = 60);
 
 // The part of a window the game draws in by default: the largest rectangle
 // of the layout's 1136:640 shape, centred (window pixels, origin top left).

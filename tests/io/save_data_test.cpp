@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <sys/stat.h>
@@ -74,43 +75,6 @@ TEST_F(UnlockFiles, SavingWritesOneEntryPerLineAndReadsBack) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);  // no temporary file
 }
 
-// A file of five owned cars that the game cannot read is never replaced by
-// the first-run content or by a purchase: the list stays, one warning says so,
-// and nothing can be bought into it (so no coins are taken).
-TEST_F(UnlockFiles, ThatCannotBeReadAreNeverReplaced) {
-    for (iotest::Planted kind : iotest::kAllPlanted) {
-        SCOPED_TRACE(iotest::describe(kind));
-        ScratchDir round;
-        eng::setWritableDir(round.path());
-        const std::string path = round.file("vehicles.txt");
-        iotest::plant(kind, path, "1\n1\n1\n1\n1\n");
-        iotest::asPlayer(round.path(), [&] {
-            iotest::Warnings warnings;
-            int vehicles[5] = {1, 0, 1, 0, 0};
-            readUnlockList(kCarsListFile, vehicles);
-            readUnlockList(kCarsListFile, vehicles);  // the next carousel step
-            EXPECT_EQ(toArray(vehicles), (std::array<int, 5>{1, 0, 1, 0, 0}));
-            EXPECT_FALSE(saveUnlockList(kCarsListFile, vehicles));
-            int bank = 500;
-            EXPECT_FALSE(buyUnlock(kCarsListFile, vehicles, 1, 50, bank));
-            EXPECT_EQ(bank, 500);
-            EXPECT_EQ(toArray(vehicles), (std::array<int, 5>{1, 0, 1, 0, 0}));
-            ASSERT_EQ(warnings.lines().size(), 1u);
-            EXPECT_NE(warnings.lines()[0].find(path + " cannot be read"), std::string::npos) << warnings.lines()[0];
-        });
-        EXPECT_TRUE(iotest::stillPlanted(kind, path, "1\n1\n1\n1\n1\n"));
-        EXPECT_FALSE(fs::exists(round.file("store.txt")));
-    }
-}
-
-TEST_F(UnlockFiles, StoreLoadWritesTheKeyBackOnFirstLaunch) {
-    EXPECT_EQ(loadStoreKey("Distance"), 0);
-    EXPECT_EQ(eng::Store({dir.file("store.txt")}).get("Distance", -1), 0);
-    saveStoreKey("HIGHSCORE", 9);
-    EXPECT_EQ(loadStoreKey("HIGHSCORE"), 9);
-    EXPECT_EQ(eng::Store({dir.file("store.txt")}).get("HIGHSCORE"), 9);
-}
-
 namespace {
 
 // The store file of `dir`, as the next launch reads it.
@@ -125,6 +89,45 @@ void seedStore(const ScratchDir& dir, std::initializer_list<std::pair<const char
 }
 
 }  // namespace
+
+// A file of five owned cars that the game cannot read is never replaced by
+// the first-run content or by a purchase: the list stays, one warning says so,
+// and nothing can be bought into it (so no coins are taken).
+TEST_F(UnlockFiles, ThatCannotBeReadAreNeverReplaced) {
+    for (iotest::Planted kind : iotest::kAllPlanted) {
+        SCOPED_TRACE(iotest::describe(kind));
+        ScratchDir round;
+        eng::setWritableDir(round.path());
+        const std::string path = round.file("vehicles.txt");
+        iotest::plant(kind, path, "1\n1\n1\n1\n1\n");
+        seedStore(round, {{"Distance", 500}});
+        const std::string storeBefore = readFile(round.file("store.txt"));
+        iotest::asPlayer(round.path(), [&] {
+            iotest::Warnings warnings;
+            int vehicles[5] = {1, 0, 1, 0, 0};
+            readUnlockList(kCarsListFile, vehicles);
+            readUnlockList(kCarsListFile, vehicles);  // the next carousel step
+            EXPECT_EQ(toArray(vehicles), (std::array<int, 5>{1, 0, 1, 0, 0}));
+            EXPECT_FALSE(saveUnlockList(kCarsListFile, vehicles));
+            int bank = 0;
+            EXPECT_FALSE(buyUnlock(kCarsListFile, vehicles, 1, 50, bank));
+            EXPECT_EQ(bank, 500);
+            EXPECT_EQ(toArray(vehicles), (std::array<int, 5>{1, 0, 1, 0, 0}));
+            ASSERT_EQ(warnings.lines().size(), 1u);
+            EXPECT_NE(warnings.lines()[0].find(path + " cannot be read"), std::string::npos) << warnings.lines()[0];
+        });
+        EXPECT_TRUE(iotest::stillPlanted(kind, path, "1\n1\n1\n1\n1\n"));
+        EXPECT_EQ(readFile(round.file("store.txt")), storeBefore);
+    }
+}
+
+TEST_F(UnlockFiles, StoreLoadWritesTheKeyBackOnFirstLaunch) {
+    EXPECT_EQ(loadStoreKey("Distance"), 0);
+    EXPECT_EQ(eng::Store({dir.file("store.txt")}).get("Distance", -1), 0);
+    saveStoreKey("HIGHSCORE", 9);
+    EXPECT_EQ(loadStoreKey("HIGHSCORE"), 9);
+    EXPECT_EQ(eng::Store({dir.file("store.txt")}).get("HIGHSCORE"), 9);
+}
 
 // Enough coins buy the entry; the file keeps its other entries as they are on
 // disk, and the list in memory follows the file.
@@ -156,6 +159,58 @@ TEST_F(UnlockFiles, APurchaseSavesTheFlagAndThePrice) {
         EXPECT_EQ(list[c.index], c.bought ? 1 : 0);
         EXPECT_EQ(stored(round, "Distance"), left);
         EXPECT_EQ(stored(round, (std::string("purchase.") + c.file + "." + std::to_string(c.index)).c_str()), -1);
+    }
+}
+
+// Another copy of the game on the same saves (one started before this one
+// took the folder, or a second tab in a browser) spends and wins coins
+// meanwhile: each change here is made against the bank as stored at that
+// moment, so the coins and cars together are never worth more than the player
+// had and won.
+TEST_F(UnlockFiles, TheBankChangesAgainstItsStoredValue) {
+    constexpr int kPrices[5] = {0, 50, 100, 250, 500};
+    auto worth = [&](const ScratchDir& round) {
+        int cars[5] = {};
+        readUnlockList(kCarsListFile, cars);
+        int w = stored(round, "Distance");
+        for (int i = 1; i < 5; ++i) w += kPrices[i] * cars[i];
+        return w;
+    };
+    struct Case {
+        const char* what;
+        int otherBank;          // the bank the other copy left
+        const char* otherCars;  // and its vehicles.txt
+        int won;                // this copy's race coins; -1: it buys car 2 instead
+        int bankAfter;
+    };
+    const Case cases[] = {
+        {"the other bought car 1, this one buys car 2", 950, "1\n1\n0\n0\n0\n", -1, 850},
+        {"the other spent all but 60, this one is refused", 60, "1\n0\n0\n1\n0\n", -1, 60},
+        {"the other bought car 1, this one's race won 7", 950, "1\n1\n0\n0\n0\n", 7, 957},
+        {"the other won 30, this one selects", 1030, "1\n0\n0\n0\n0\n", 0, 1030},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir round;
+        eng::setWritableDir(round.path());
+        writeFile(round.file(kCarsListFile), "1\n0\n0\n0\n0\n");
+        seedStore(round, {{"Distance", 1000}});
+        int total = loadStoreKey("Distance");
+        int vehicles[5] = {};
+        readUnlockList(kCarsListFile, vehicles);
+
+        writeFile(round.file(kCarsListFile), c.otherCars);
+        seedStore(round, {{"Distance", c.otherBank}});
+        const int worthBefore = worth(round);
+
+        if (c.won < 0) {
+            EXPECT_EQ(buyUnlock(kCarsListFile, vehicles, 2, 100, total), c.bankAfter != c.otherBank);
+        } else {
+            total = saveBank(c.won);
+        }
+        EXPECT_EQ(total, c.bankAfter);
+        EXPECT_EQ(stored(round, "Distance"), c.bankAfter);
+        EXPECT_EQ(worth(round), worthBefore + std::max(c.won, 0));
     }
 }
 

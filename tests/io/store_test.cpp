@@ -182,6 +182,45 @@ TEST(Store, FailedWriteKeepsTheOldFileAndRetriesOnTheNextFlush) {
     EXPECT_EQ(eng::Store({path}).get("Distance"), 2);
 }
 
+// Another writer's flush (another copy of the game, a tab) reaches this store
+// at its next reload; what this one set since its last flush is kept, and a
+// store file that is damaged or gone meanwhile is no reason to forget.
+TEST(Store, ReloadTakesUpAnotherWritersFlushAndKeepsWhatIsUnsaved) {
+    ScratchDir dir;
+    Warnings warnings;
+    const std::string path = dir.file("store.txt");
+    eng::Store other({path}), store({path});
+    other.set("Distance", 5);
+    other.set("CarChoose", 1);
+    ASSERT_TRUE(other.flush());
+    EXPECT_EQ(store.get("Distance"), 5);
+
+    other.set("Distance", 6);
+    other.erase("CarChoose");
+    ASSERT_TRUE(other.flush());
+    EXPECT_EQ(store.get("Distance"), 5);  // memory until it reloads
+    store.set("HIGHSCORE", 9);
+    store.reload();
+    EXPECT_EQ(store.get("Distance"), 6);
+    EXPECT_EQ(store.get("CarChoose", -1), -1);
+    EXPECT_EQ(store.get("HIGHSCORE"), 9);
+    ASSERT_TRUE(store.flush());
+    eng::Store next({path});
+    EXPECT_EQ(next.get("Distance"), 6);
+    EXPECT_EQ(next.get("HIGHSCORE"), 9);
+    EXPECT_EQ(next.get("CarChoose", -1), -1);
+
+    writeFile(path, "laptap-store 1\nDistance 999\n");  // damaged: no checksum
+    store.reload();
+    EXPECT_EQ(store.get("Distance"), 6);
+    fs::remove(path);
+    store.set("TrackChoose", 2);
+    store.reload();  // the saves were deleted: only what is unsaved stays
+    EXPECT_EQ(store.get("Distance", -1), -1);
+    EXPECT_EQ(store.get("TrackChoose"), 2);
+    EXPECT_TRUE(warnings.lines().empty());
+}
+
 TEST(WritableDir, ComesFromTheHostThenXdgThenHome) {
     ScratchDir dir;
     const std::string oldXdg = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";

@@ -5,7 +5,8 @@
 // otherwise "$XDG_DATA_HOME/laptap/", otherwise "~/.local/share/laptap/". It is
 // created, with any missing parents, the first time it is asked for.
 //
-// Main thread only; nothing here locks.
+// Main thread only. Two processes are kept off one directory by
+// lockWritableDir(); nothing else here locks.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,22 @@ void setWritableDir(std::string_view dir);
 /// if it cannot be created, one warning is logged and the path is still
 /// returned, so later reads find nothing and writes fail (and say so).
 const std::string& writableDir();
+
+/// What lockWritableDir() found.
+enum class DirLock {
+    Held,      // this process alone uses the writable directory now
+    Busy,      // another live process holds it
+    Unlocked,  // it cannot be locked (no such folder, no write permission, a file
+               // system without locks): the run goes on unguarded, one warning said so
+};
+
+/// Takes the writable directory for this process alone, until the process
+/// ends (by a kill too: the lock, an flock on its file ".lock", goes with the
+/// last descriptor, so a dead holder never blocks the next launch). A second
+/// copy of the game on the same folder sees Busy and must stop before it reads
+/// or writes anything else there; copies on different folders never meet. A
+/// desktop habit: a phone runs one copy of an app.
+DirLock lockWritableDir();
 
 /// Replaces the file at `path` with `content` so that, whatever instant the
 /// process is killed or the power fails, the file holds either its old content

@@ -3,7 +3,10 @@
 // The game's store lives in the writable directory as "store.txt". Values are
 // held in memory; set() changes only memory and flush() puts every key on
 // storage durably (see eng::writeFileDurably), so a kill or a power cut at any
-// instant leaves either the previous flush or this one, never a mix.
+// instant leaves either the previous flush or this one, never a mix. reload()
+// takes up what another writer flushed since (the game reloads before each
+// change it makes, so that it changes the coins as stored, not as it read
+// them at its start).
 //
 // File format, ASCII, one entry per line, keys in byte order:
 //     laptap-store 1
@@ -31,6 +34,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -60,6 +64,14 @@ public:
     /// Traced as "store_flush" {ok}.
     bool flush();
 
+    /// Takes up what storage holds now, as another copy of the game (or
+    /// another tab of the browser) may have flushed since: every key not set
+    /// or erased here since the last successful flush gets its stored value,
+    /// or goes if storage no longer holds it. A store file that cannot be read
+    /// or is damaged now changes nothing in memory. Not traced: it writes
+    /// nothing.
+    void reload();
+
     /// The store file's path (resolved on first use).
     const std::string& path();
 
@@ -68,8 +80,9 @@ private:
 
     std::string path_;
     std::map<std::string, int, std::less<>> values_;
+    std::set<std::string, std::less<>> unsaved_;  // set or erased since the last successful flush
+    std::string lastText_;  // the file as last read or written, so that reload() sees a change
     bool loaded_ = false;
-    bool dirty_ = false;
     bool refused_ = false;  // the file is there but could not be read: never write over it
 };
 
