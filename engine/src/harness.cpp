@@ -54,17 +54,31 @@ void TestHarness::setUpDone() {
     for (const ScriptCommand& c : script_->frameCommands(0)) writeState(c.file, 0, options_.writeGlobals);
 }
 
+namespace {
+
+// The down, move or up lines of one frame as one touch set. The script's
+// touches are in window points; the input takes drawable pixels.
+void deliverTouchSet(const std::vector<ScriptCommand>& cmds, ScriptCommand::Kind kind, const Host& host,
+                     TouchInput& input) {
+    const Size points = host.windowPoints(), pixels = host.drawablePixels();
+    const float sx = points.width > 0 ? pixels.width / points.width : 1;
+    const float sy = points.height > 0 ? pixels.height / points.height : 1;
+    std::vector<TouchInput::Pointer> set;
+    for (const ScriptCommand& c : cmds)
+        if (c.kind == kind) set.push_back({c.id, c.x * sx, c.y * sy});
+    if (kind == ScriptCommand::Kind::Down) input.down(set);
+    else if (kind == ScriptCommand::Kind::Move) input.move(set);
+    else input.up(set);
+}
+
+}  // namespace
+
 // One frame's commands, in file order; its down, move and up lines each
 // arrive as one touch set, where the first of them stands.
 void TestHarness::playFrame(long long frame, Host& host, HostEvents& events) {
     if (!script_) return;
     using Kind = ScriptCommand::Kind;
     const std::vector<ScriptCommand>& cmds = script_->frameCommands(frame);
-    TouchInput& input = events.input();
-    // The script's touches are in window points; the input takes drawable pixels.
-    const Size points = host.windowPoints(), pixels = host.drawablePixels();
-    const float sx = points.width > 0 ? pixels.width / points.width : 1;
-    const float sy = points.height > 0 ? pixels.height / points.height : 1;
     bool delivered[3] = {};
     bool padPressed = false;
     for (const ScriptCommand& c : cmds) {
@@ -73,14 +87,8 @@ void TestHarness::playFrame(long long frame, Host& host, HostEvents& events) {
         case Kind::Move:
         case Kind::Up: {
             int k = c.kind == Kind::Down ? 0 : c.kind == Kind::Move ? 1 : 2;
-            if (delivered[k]) break;
+            if (!delivered[k]) deliverTouchSet(cmds, c.kind, host, events.input());
             delivered[k] = true;
-            std::vector<TouchInput::Pointer> set;
-            for (const ScriptCommand& o : cmds)
-                if (o.kind == c.kind) set.push_back({o.id, o.x * sx, o.y * sy});
-            if (k == 0) input.down(set);
-            else if (k == 1) input.move(set);
-            else input.up(set);
             break;
         }
         case Kind::KeyBack: Director::get().keyReleased(Key::Back); break;

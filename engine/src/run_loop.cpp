@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
 
 namespace eng {
 
@@ -60,8 +61,6 @@ RunLoop::~RunLoop() {
     }
     if (gCurrent == this) gCurrent = nullptr;
 }
-
-RunLoop* RunLoop::current() { return gCurrent; }
 
 bool RunLoop::launch() {
     Director& director = Director::get();

@@ -25,9 +25,6 @@ public:
     RunLoop(const RunLoop&) = delete;
     RunLoop& operator=(const RunLoop&) = delete;
 
-    // The loop of the run under way (GLView reaches the host through it).
-    static RunLoop* current();
-
     // The delegate's launch, which opens the view (or the loop opens one
     // after it), then frame 0's captures. False (said on stderr) when the
     // launch failed: the run ends with status 1 and no finish().

@@ -85,6 +85,8 @@ public:
     virtual bool showsFrames() const = 0;
     // How many frames ago the back buffer about to be drawn was drawn: 1 for
     // the last frame's pixels, 0 when unknown (the frame is drawn in full).
+    // A browser's canvas keeps its pixels only when made to preserve its
+    // drawing buffer (1); otherwise it is 0 every frame.
     virtual int backBufferAge() = 0;
     // Ends a frame: shows what was drawn when the game is `animating`; a host
     // that drives its own loop may wait here a little while nothing animates.
