@@ -4,6 +4,19 @@
 // host's events, plays the game frames that real time asks for (one a turn
 // offscreen) with the test harness's commands, draws, captures and ends the
 // frame through the host.
+//
+// A host's runApplication, in either kind:
+//
+//   TestHarness harness(options.test);  // the script and the trace, checked first
+//   if (!harness.open()) return 2;
+//   SomeHost host(options.host, harness.usesPad());
+//   RunLoop loop(app, host, harness, options);
+//   if (!loop.launch()) return 1;
+//   while (loop.step()) {}  // or step() from each frame callback
+//   loop.finish();          // once step() said the run is over
+//
+// A stepped host keeps these objects alive between its callbacks (under
+// emscripten, a simulated infinite loop keeps this very stack).
 #pragma once
 
 #include "engine/app.h"

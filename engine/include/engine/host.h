@@ -12,8 +12,9 @@
 // them before delivering them.
 //
 // Every call is made on the main thread, the one that drew the first frame.
-// Nothing here blocks for longer than the platform's own swap: a host that
-// cannot block (a browser) calls the loop's step from its frame callback.
+// Nothing here blocks but endFrame (the swap, or a short wait while nothing
+// animates in a host that drives its own loop): a host that cannot block (a
+// browser) calls the loop's step from its frame callback instead.
 #pragma once
 
 #include "engine/input.h"
