@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -172,12 +173,14 @@ bool buyUnlock(const char* fileName, int (&list)[5], int index, int price, int& 
     return true;
 }
 
-int saveBank(int coinsWon) {
+int saveBank(int coinsWon, int* added) {
     eng::Store& store = gameStore();
+    const int stored = store.get("Distance", 0);
     int bank = 0;
-    if (__builtin_add_overflow(store.get("Distance", 0), coinsWon, &bank)) bank = coinsWon > 0 ? INT_MAX : INT_MIN;
+    if (__builtin_add_overflow(stored, coinsWon, &bank)) bank = coinsWon > 0 ? INT_MAX : INT_MIN;
     store.set("Distance", bank);
     store.flush();
+    if (added) *added = int(int64_t(bank) - stored);
     return bank;
 }
 

@@ -52,8 +52,9 @@ bool buyUnlock(const char* fileName, int (&list)[5], int index, int price, int& 
 /// the game last read it: another may have spent or won coins since), writes
 /// it under "Distance" and flushes. Returns the new bank, which `total` takes.
 /// A race passes the coins it won since it last saved; a menu's select passes
-/// 0 and so writes the bank back as it stands.
-int saveBank(int coinsWon);
+/// 0 and so writes the bank back as it stands. `added`, if given, receives
+/// what the bank really gained (less than `coinsWon` where it tops out).
+int saveBank(int coinsWon, int* added = nullptr);
 
 /// A store load: reads the integer `key` (default 0), writes that value
 /// straight back and flushes, so the key exists from the first launch on.

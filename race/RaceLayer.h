@@ -45,6 +45,11 @@ public:
     eng::Layer* resultLayer = nullptr;
     eng::Label* resultScoreLabel = nullptr;
     eng::Label* resultHighScoreLabel = nullptr;
+    // Beside the result panel's labels: the coins this run put in the bank,
+    // and the mark of a run that beat the best score.
+    eng::Label* resultCoinsLabel = nullptr;
+    eng::Sprite* newBestMark = nullptr;
+    int runCoins = 0;                // coins this run has added to the bank, as banked
     eng::ParticleEmitter* smoke = nullptr;  // none on a circuit without smoke
     eng::ParticleEmitter* crashEmitters[2] = {};
     eng::PhysicsBody* opponentBodies[4] = {};

@@ -33,7 +33,8 @@ Layer* RaceLayer::makePanelLayer() {
 
 std::vector<std::string> RaceLayer::panelImages() {
     return {"res/buttongBg.png", "res/black.png", "res/blackbar.png", "res/home.png",  "res/resume.png",
-            "res/play.png",      "res/share.png", "res/star.png",     "res/leaderboard.png"};
+            "res/play.png",      "res/share.png", "res/star.png",     "res/leaderboard.png",
+            "res/buyCoin.png",   "res/newBest.png"};
 }
 
 void RaceLayer::fillPausePanel() {
@@ -102,6 +103,24 @@ void RaceLayer::fillResultPanel() {
     std::snprintf(buf, sizeof buf, "%i", score);
     resultScoreLabel = label(buf, l.scoreValue);
     label("SCORE", l.scoreCaption);
+    // Right of the score, what the run put in the bank: "+N" and a coin;
+    // right of the best score, the mark of a new best. Both are filled in
+    // at game over.
+    const Vec2 coinsAt{l.scoreValue.x + 240, l.scoreBar.y};
+    resultCoinsLabel = label("+0", coinsAt);
+    resultCoinsLabel->setAnchorPoint({1, 0.5f});
+    resultCoinsLabel->setColor({255, 204, 0});
+    auto coinImage = Sprite::create("res/buyCoin.png");
+    coinImage->setPosition(coinsAt.x + 32, coinsAt.y);
+    coinImage->setScale(1.3f);
+    rescale(coinImage.get());
+    p.addChild(coinImage, 12);
+    auto best = Sprite::create("res/newBest.png");
+    best->setPosition(l.highScoreValue.x + 250, l.highScoreBar.y);
+    rescale(best.get());
+    best->setVisible(false);
+    newBestMark = best.get();
+    p.addChild(best, 12);
     auto button = [&](const char* file, Vec2 pos, std::function<void()> fn) {
         auto made = Button::create(file, file, std::move(fn));
         made->setPosition(pos);
@@ -169,10 +188,12 @@ void RaceLayer::collisionCall() {
     fillResultPanel();
     std::snprintf(sco, sizeof sco, "%i", score);
     resultScoreLabel->setString(sco);
-    if (highScore < score) highScore = score;
+    const bool beatTheBest = highScore < score;
+    if (beatTheBest) highScore = score;
     saveStoreKey("HIGHSCORE", highScore);
     std::snprintf(high, sizeof high, "%i", highScore);
     resultHighScoreLabel->setString(high);
+    newBestMark->setVisible(beatTheBest);
     ThirdPartyInterface::reportHighScore(highScore);
     // From here the scene is drawn through the default camera.
     if (camera) {
@@ -183,6 +204,9 @@ void RaceLayer::collisionCall() {
     }
     if (circuit_.gameOver.movesLayer) setPositionX(circuit_.gameOver.layerX);
     bankCoins();
+    char earned[32];
+    std::snprintf(earned, sizeof earned, "+%i", runCoins);
+    resultCoinsLabel->setString(earned);
     resultLayer->setPosition(resultPanelPosition());
 }
 
@@ -204,7 +228,9 @@ void RaceLayer::saveProgress() {
 
 void RaceLayer::bankCoins() {
     const int counted = total;
-    total = saveBank(total - bankedTotal_);
+    int added = 0;
+    total = saveBank(total - bankedTotal_, &added);
+    runCoins += added;
     bankedTotal_ = total;
     if (total == counted) return;
     std::snprintf(ca, sizeof ca, "%i", total);
@@ -318,7 +344,9 @@ void RaceLayer::writeState(JsonWriter& j) const {
     label("coinCount", coinCountLabel);
     label("resultScore", resultScoreLabel);
     label("resultHighScore", resultHighScoreLabel);
+    label("resultCoins", resultCoinsLabel);
     j.endObject();
+    j.field("newBest", newBestMark && newBestMark->isVisible());
     j.field("smokeVisible", smoke && smoke->isVisible());
     j.field("brakeStreaks", int(brakeStreaks.size()));
     j.field("accStreaks", int(accStreaks.size()));

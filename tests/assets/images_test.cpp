@@ -85,7 +85,7 @@ const Expected kImages[] = {
     {"bar.png", 128, 72},                 {"orvendaLogo.png", 640, 160},       {"logoExplosion.png", 640, 6600},
     {"res/particleSmoke.png", 64, 64},    {"res/particleSpark.png", 32, 32},   {"res/particleStar.png", 32, 32},
     {"res/particleSnow.png", 32, 32},     {"res/particleBlast.png", 64, 64},   {"res/statsCard.png", 440, 96},
-    {"res/statPip.png", 24, 18},
+    {"res/statPip.png", 24, 18},          {"res/newBest.png", 220, 64},
 };
 
 TEST(Images, EveryImageIsWhatItsNameSaysAtItsSize) {

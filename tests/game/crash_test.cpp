@@ -133,6 +133,10 @@ TEST(Crash, OnEveryCircuitTheGameOverSavesTheScoresAndShowsTheResultPanel) {
                                                                 "store:Distance=" + s, "flush"}));
         EXPECT_EQ(r.globals(end.over)["sco"], s);
         EXPECT_EQ(r.globals(end.over)["high"], s);
+        // A fresh install's first run: every coin it took is new in the
+        // bank, and any score beats the best of 0.
+        EXPECT_EQ(r.layer(end.over)["labels"]["resultCoins"], "+" + s);
+        EXPECT_EQ(r.layer(end.over)["newBest"], true);
         EXPECT_EQ(r.layer(end.over - 1)["runState"], 0);
         EXPECT_EQ(r.layer(end.over)["runState"], 2);
         EXPECT_EQ(r.layer(end.crash)["position"], json::array({row.track.layerX, 0}));

@@ -38,6 +38,8 @@ bool panelText(Pixel p) { return p.r >= 120 && p.g * 100 <= p.r * 62 && p.g >= p
 bool glyph(Pixel p) { return std::min({p.r, p.g, p.b}) >= 245; }  // the white coin count
 bool grass(Pixel p) { return p.g > p.r + 25 && p.g > p.b + 25; }
 bool gold(Pixel p) { return p.r > 180 && p.g > 110 && p.b < 120; }
+bool coinsText(Pixel p) { return p.r >= 230 && p.g >= 180 && p.g <= 225 && p.b <= 60; }  // the run's "+N"
+bool ribbon(Pixel p) { return p.r >= 190 && p.g <= 120 && p.b <= 110 && p.r >= p.g + 90; }  // the new best's red
 
 // A panel's screenshot and where its layout rows land in it. Both panels of
 // the base circuit stand 10 layout units above the race layer's origin.
@@ -73,15 +75,15 @@ void expectBarAcrossTheWindow(const Shot& s, const Bar& bar) {
     }
 }
 
-// The text on the bar (panel-coloured pixels near it) lies between its edges,
-// off them, and inside the window.
-void expectTextInside(const Shot& s, const Bar& bar, int minWidth) {
+// The text on the bar (panel-coloured pixels near it, or those `is` picks)
+// lies between its edges, off them, and inside the window.
+void expectTextInside(const Shot& s, const Bar& bar, int minWidth, bool (*is)(Pixel) = panelText) {
     int top = s.row(bar.edgeAbove()), bottom = s.row(bar.edgeBelow());
     int margin = int(std::ceil(30 * s.fy()));  // look a little past the edges, for text that spills out
     int x0 = s.size.w, x1 = -1, y0 = s.size.h, y1 = -1;
     for (int y = std::max(0, top - margin); y <= std::min(s.size.h - 1, bottom + margin); ++y)
         for (int x = 0; x < s.size.w; ++x)
-            if (panelText(s.png.at(x, y))) {
+            if (is(s.png.at(x, y))) {
                 x0 = std::min(x0, x), x1 = std::max(x1, x);
                 y0 = std::min(y0, y), y1 = std::max(y1, y);
             }
@@ -156,7 +158,7 @@ TEST_P(Panels, ComposedInTheWindow) {
     auto r = testing_game::runGame({"--headless", "--start", "race1", "--size", sizeName(size), "--stretch", "--frames",
                                     "141", "--set", "a=300", "--set", "b=240"},
                                    "18 shot @/hud.png\n18 state @/hud.json\n20 key back\n22 shot @/pause.png\n"
-                                   "24 key back\n140 shot @/result.png\n",
+                                   "24 key back\n140 shot @/result.png\n140 state @/result.json\n",
                                    dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     long long over = -1;
@@ -188,6 +190,12 @@ TEST_P(Panels, ComposedInTheWindow) {
         }
         expectStripAcrossTheBottom(s);
         expectDarkRows(s, {628, 490, 355, 200});
+        // The run's one coin beside the score, on its bar; a score of 1
+        // under a best of 9999 is no new best.
+        expectTextInside(s, bars[1], int(20 * s.fy()), coinsText);
+        const json layer = r.state("result.json")["layer"];
+        EXPECT_EQ(layer["labels"]["resultCoins"], "+1");
+        EXPECT_EQ(layer["newBest"], false);
     }
     {
         SCOPED_TRACE("HUD coin count");
@@ -199,6 +207,33 @@ TEST_P(Panels, ComposedInTheWindow) {
         ASSERT_TRUE(testing_game::projectToWindow(vp, 866, 560, 0, size.w, size.h, px, py));
         expectCountOnItsPlate(hud, size, int(px), int(py));
     }
+}
+
+// A run that beats the best score: the result panel marks it beside the best
+// score, on its bar and inside the window, and says what the run put in the
+// bank (its one coin, whatever the bank held).
+TEST_P(Panels, ANewBestIsMarked) {
+    const WindowSize size = GetParam();
+    const std::string dir = testing_game::freshDir("best-" + sizeName(size));
+    std::filesystem::create_directories(dir + "/data");
+    {
+        eng::Store store({dir + "/data/store.txt"});
+        store.set("Distance", 500);
+        ASSERT_TRUE(store.flush());
+    }
+    auto r = testing_game::runGame({"--headless", "--start", "race1", "--size", sizeName(size), "--stretch", "--frames",
+                                    "146", "--set", "a=300", "--set", "b=240"},
+                                   "145 shot @/result.png\n145 state @/result.json\n", dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    SCOPED_TRACE(sizeName(size));
+    const json layer = r.state("result.json")["layer"];
+    ASSERT_EQ(layer["runState"], 2) << "the race must be over for the screenshot";
+    EXPECT_EQ(layer["labels"]["resultCoins"], "+1");
+    EXPECT_EQ(layer["labels"]["resultHighScore"], "1");
+    EXPECT_EQ(layer["newBest"], true);
+    Shot s{testing_game::readPng(r.path("result.png")), size};
+    expectTextInside(s, {"the high score bar", 290, 1.2f}, int(120 * s.fy()), ribbon);
+    expectTextInside(s, {"the score bar", 420, 1.2f}, int(20 * s.fy()), coinsText);
 }
 
 INSTANTIATE_TEST_SUITE_P(FourWindows, Panels,

@@ -256,9 +256,30 @@ Image tyreMarks() {
     return img;
 }
 
+// The result panel's mark of a run that beat the best score: a red ribbon
+// with a gold star, on the dark bar beside the best score.
+Image newBestMark(const Font& font) {
+    Image img(220, 64);
+    Sdf ribbon = roundRect(30, 13, 214, 51, 19);
+    drawBold(img, ribbon, vgradient(13, rgba(255, 110, 90), 51, rgba(200, 30, 40)), 3, 3, 4);
+    fill(img, roundRect(46, 18, 200, 23, 2.5f), rgba(255, 255, 255, 80));
+    Sdf badge = star(32, 32, 28, 13, 5, -90);
+    drawBold(img, badge, vgradient(4, rgba(255, 240, 110), 60, pal::gold), 3, 2, 3);
+    TextStyle t;
+    t.px = 24;
+    t.tracking = 2;
+    t.fill = solid(pal::white);
+    t.outlineWidth = 2;
+    t.outline = rgba(110, 10, 20);
+    t.maxWidth = 150;
+    drawText(img, font, "NEW BEST!", 130, 33, t);
+    return img;
+}
+
 }  // namespace
 
 void makeRaceImages(ImageSet& set) {
+    set.png("res/newBest.png", newBestMark(set.display()));
     set.png("res/scoreBoard.png", scoreBoard(set.display()));
     set.png("res/brake.png", pedal());
     set.png("res/coinBg.png", coinPlate());
