@@ -156,8 +156,10 @@ void CarMenu::makeCreditsPanel() {
     auto back = Button::create("res/back.png", "res/back.png", [this] { backCall(); });
     back->setPosition(568, 70);
     rescale(back.get());
+    creditsBack_ = back.get();
     auto menu = Menu::create({back});
     menu->setPosition(0, 0);
+    menu->setModal(true);  // the keys' focus stays on the panel
     creditsPanel->addChild(menu, 22);
 }
 
@@ -179,6 +181,7 @@ void CarMenu::makeTitleButtons() {
     auto rate = button("res/star.png", {820, 70}, &CarMenu::rateCall);
     auto moreGames = button("res/moregame.png", {1000, 560}, &CarMenu::showMoreGames);
     auto credits = button("res/credits.png", {400, 70}, &CarMenu::creditsCall);
+    creditsButton_ = credits.get();
     // The sound switch: state 1 is "sound off".
     auto soundOn = Button::create("res/sounds.png", "res/sounds.png", nullptr);
     rescale(soundOn.get());
@@ -281,12 +284,14 @@ void CarMenu::creditsCall() {
     if (!creditsPanel) makeCreditsPanel();
     creditsPanel->setPosition(kCreditsShown);
     creditsShown = 1;
+    MenuFocus::focus(creditsBack_);
 }
 
 void CarMenu::backCall() {
     playClick();
     if (creditsPanel) creditsPanel->setPosition(kCreditsHidden);
     creditsShown = 0;
+    MenuFocus::focus(creditsButton_);
 }
 
 void CarMenu::musicCall() {
@@ -316,7 +321,13 @@ void CarMenu::showMoreGames() {
     if (creditsShown == 0) ThirdPartyInterface::showMoreApps();
 }
 
-void CarMenu::onKeyReleased(Key) {
+void CarMenu::onKeyReleased(Key key) {
+    // The desktop's Escape closes the credits as their back arrow does; the
+    // phone's Back keeps its own rules, which end the game under them.
+    if (key == Key::Escape && creditsShown == 1) {
+        backCall();
+        return;
+    }
     if (garageOpened == 0) {
         Director::get().end();
         return;

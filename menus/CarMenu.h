@@ -53,7 +53,7 @@ public:
     // The car unlock flags, from "vehicles.txt" (a purchase writes them, see buyUnlock).
     void readCarsList();
 
-    // Any key: on the phone, Back.
+    // Any key: on the phone, Back. The desktop's Escape closes the credits first.
     void onKeyReleased(eng::Key key) override;
 
     const char* className() const override { return "CarMenu"; }
@@ -83,7 +83,10 @@ private:
     eng::Node* turntable = nullptr;
     // The title view's buttons by name, for the state dump.
     std::array<std::pair<const char*, eng::Button*>, 6> titleButtons_{};
-    eng::Vec2 titleViewAt_;  // the layer's position showing the title view
+    eng::Vec2 titleViewAt_;
+    // Where the keys' focus goes as the credits open and close.
+    eng::Button* creditsButton_ = nullptr;
+    eng::Button* creditsBack_ = nullptr;  // the layer's position showing the title view
     eng::Sprite* statPips_[2][10] = {};  // speed, brakes
     int statsShown_[2] = {};             // lit slots of each row
 };

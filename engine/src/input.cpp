@@ -154,9 +154,9 @@ void TouchInput::begin(int source, Meaning m) {
             held = Held::Throttle;
         }
         break;
-    case Meaning::BackOrBrake: held = menus ? Held::Back : Held::Brake; break;
-    case Meaning::Back:
-    case Meaning::BackKey: held = Held::Back; break;
+    case Meaning::EscapeOrBrake: held = menus ? Held::Escape : Held::Brake; break;
+    case Meaning::Back: held = Held::Back; break;
+    case Meaning::Escape: held = Held::Escape; break;
     // The triggers are pedals only: over buttons they would land on one.
     case Meaning::Brake: held = menus ? Held::Nothing : Held::Brake; break;
     case Meaning::Throttle: held = menus ? Held::Nothing : Held::Throttle; break;
@@ -192,6 +192,7 @@ void TouchInput::end(int source) {
         break;
     }
     case Held::Back: Director::get().keyReleased(Key::Back); break;
+    case Held::Escape: Director::get().keyReleased(Key::Escape); break;
     case Held::Nothing: break;
     }
 }
@@ -211,7 +212,7 @@ void TouchInput::key(int keycode, bool pressed) {
     case SDLK_KP_ENTER:
     case SDLK_SPACE: m = Meaning::Press; break;
     case SDLK_ESCAPE:
-    case SDLK_BACKSPACE:
+    case SDLK_BACKSPACE: m = Meaning::Escape; break;
     case SDLK_AC_BACK: m = Meaning::Back; break;
     default: return;
     }
@@ -223,11 +224,11 @@ void TouchInput::pad(PadButton b, bool pressed) {
     Meaning m = Meaning::None;
     switch (b) {
     case PadButton::A: m = Meaning::PressOrThrottle; break;
-    case PadButton::B: m = Meaning::BackOrBrake; break;
+    case PadButton::B: m = Meaning::EscapeOrBrake; break;
     case PadButton::RightTrigger: m = Meaning::Throttle; break;
     case PadButton::LeftTrigger: m = Meaning::Brake; break;
     case PadButton::Start:
-    case PadButton::Back: m = Meaning::BackKey; break;
+    case PadButton::Back: m = Meaning::Escape; break;
     case PadButton::DpLeft: m = Meaning::Left; break;
     case PadButton::DpRight: m = Meaning::Right; break;
     case PadButton::DpUp: m = Meaning::Up; break;

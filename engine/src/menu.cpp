@@ -198,20 +198,30 @@ Button* frontButtonAt(Vec2 p) {
     return nullptr;
 }
 
+bool showsInView(Button& b) { return b.isVisible() && b.isEnabled() && insideView(MenuFocus::centre(b)); }
+
+// A modal menu that shows a button covers every menu drawn before it: the
+// focus walks only the front-most such menu and the ones after it.
 template <class F>
 void forEachButton(F&& f) {
-    for (Menu* m : Menu::active()) {
-        if (!visibleChain(m)) continue;
+    const std::vector<Menu*>& menus = Menu::active();
+    size_t first = 0;
+    for (size_t i = menus.size(); i-- > 0 && first == 0;) {
+        Menu* m = menus[i];
+        if (!m->isModal() || !visibleChain(m)) continue;
         for (const auto& kid : m->children())
+            if (auto* b = dynamic_cast<Button*>(kid.get()); b && showsInView(*b)) first = i;
+    }
+    for (size_t i = first; i < menus.size(); ++i) {
+        if (!visibleChain(menus[i])) continue;
+        for (const auto& kid : menus[i]->children())
             if (auto* b = dynamic_cast<Button*>(kid.get())) f(*b);
     }
 }
 
 bool canTakeFocus(Button& b) {
     if (b.focusRole() == Button::FocusRole::PagePrevious || b.focusRole() == Button::FocusRole::PageNext) return false;
-    if (!b.isVisible() || !b.isEnabled()) return false;
-    Vec2 c = MenuFocus::centre(b);
-    return insideView(c) && frontButtonAt(c) == &b;
+    return showsInView(b) && frontButtonAt(MenuFocus::centre(b)) == &b;
 }
 
 std::vector<Button*> focusable() {
@@ -235,15 +245,15 @@ Button* nearestTo(const std::vector<Button*>& buttons, Vec2 p) {
     return best;
 }
 
-void focus(Button* b) {
+}  // namespace
+
+void MenuFocus::focus(Button* b) {
     gFocused = b ? b->shared() : std::shared_ptr<Node>();
     if (b) {
-        gLastFocus = MenuFocus::centre(*b);
+        gLastFocus = centre(*b);
         gHadFocus = true;
     }
 }
-
-}  // namespace
 
 bool MenuFocus::shown_ = false;
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -317,6 +318,129 @@ TEST(Desktop, TheKeyboardReachesEveryGarageButton) {
     bool ended = false;
     for (auto& event : r.trace()) ended = ended || event["event"] == "end";
     EXPECT_TRUE(ended) << "Escape on a fresh garage ends the game";
+}
+
+// The credits panel on the desktop: the keys' focus goes to its back arrow
+// as it opens and stays there (the title buttons lie under the panel), and
+// back to the credits button as it closes; Escape, Backspace or a pad's B
+// close it as the back arrow does, while the phone's Back (and a script's
+// `key back`) still end the game under it.
+TEST(Desktop, TheCreditsTakeTheFocusAndTheDesktopKeysCloseThem) {
+    auto key = [](int f, const std::string& name) { return line(f, "key " + name) + line(f + 1, "keyup " + name); };
+    const json onBack = json::parse("[568, 70]"), onCredits = json::parse("[430, 70]");
+    // Return shows the focus on play, Left moves it to credits, Return opens them.
+    const std::string open = key(10, "Return") + key(20, "Left") + key(30, "Return") + line(35, "state @/open.json");
+    const std::string wander = key(40, "Left") + key(50, "Up") + key(60, "Right") + key(70, "Down") +
+                               line(75, "state @/wandered.json");
+    struct Case {
+        const char* name;
+        std::string close;  // at frame 80
+        bool ends;
+    };
+    const Case cases[] = {
+        {"Escape", key(80, "Escape"), false},
+        {"Backspace", key(80, "Backspace"), false},
+        {"the pad's B", line(80, "pad down b") + line(81, "pad up b"), false},
+        {"the back arrow, by Return", key(80, "Return"), false},
+        {"the phone's Back", key(80, "AC_Back"), true},
+        {"the script's Back", line(80, "key back"), true},
+    };
+    for (const Case& closing : cases) {
+        SCOPED_TRACE(closing.name);
+        auto r = runGame({"--no-render", "--start", "garage", "--frames", "100"},
+                         inFrameOrder(open + wander + closing.close + line(90, "state @/closed.json")));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        json opened = r.state("open.json");
+        EXPECT_EQ(opened["layer"]["creditsShown"], 1);
+        EXPECT_EQ(opened["focus"], onBack);
+        EXPECT_EQ(r.state("wandered.json")["focus"], onBack) << "nothing else to go to under the panel";
+        bool ended = false;
+        for (auto& event : r.trace()) ended = ended || event["event"] == "end";
+        EXPECT_EQ(ended, closing.ends);
+        if (closing.ends) continue;
+        json closed = r.state("closed.json");
+        EXPECT_EQ(closed["layer"]["creditsShown"], 0);
+        EXPECT_EQ(closed["layer"]["creditsPanel"], json::parse("[2000, 2000]"));
+        EXPECT_EQ(closed["focus"], onCredits);
+    }
+    // Opened by a click, the panel still takes the focus: the first key shows it on the arrow.
+    auto r = runGame({"--no-render", "--start", "garage", "--frames", "40"},
+                     line(10, "down 430 570") + line(11, "up 430 570") + key(20, "Down") +
+                         line(25, "state @/s.json"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.state("s.json")["focus"], onBack);
+}
+
+// On every screen and panel, wherever the arrows take it, the focus rests
+// only on a button the player sees and could tap there: never on one hidden,
+// out of the view or under a panel.
+TEST(Desktop, TheFocusRestsOnlyOnButtonsInSight) {
+    using Allowed = std::function<std::vector<json>(const json& state)>;
+    auto points = [](std::vector<json> p) { return [p](const json&) { return p; }; };
+    // A race button's window point as a view point.
+    auto inView = [](Point p) { return json::array({p.x, 640 - p.y}); };
+    // The carousels: home, and whichever of select and buy shows.
+    auto carousel = [](json home, json select, json buy) {
+        return [=](const json& s) {
+            std::vector<json> out = {home};
+            if (s["layer"]["visible"]["selectButton"] == true) out.push_back(select);
+            if (s["layer"]["visible"]["lockButton"] == true) out.push_back(buy);
+            return out;
+        };
+    };
+    const std::vector<std::string> soon = {"--set", "a=359", "--set", "b=300"};
+    RaceRun probe = race(kBase, soon, 3000, {});
+    ASSERT_EQ(probe.gameOvers().size(), 1u);
+    const long long over = probe.gameOvers().front() + 90;
+    std::vector<std::string> raceOver = {"--start", "race1"};
+    raceOver.insert(raceOver.end(), soon.begin(), soon.end());
+    struct Walk {
+        const char* name;
+        std::vector<std::string> args;
+        std::string prelude;
+        long long from;  // the frame the walk starts at
+        Allowed allowed;
+    };
+    const Walk walks[] = {
+        {"the title view", {"--start", "garage"}, "", 10,
+         points({{580, 70}, {300, 70}, {850, 70}, {1030, 560}, {430, 70}, {730, 70}})},
+        {"the credits", {"--start", "garage"}, line(5, "down 430 570") + line(6, "up 430 570"), 10,
+         points({{568, 70}})},
+        {"the garage view", {"--start", "garage"}, line(5, "down 580 570") + line(6, "up 580 570"), 80,
+         carousel({120, 540}, {1036, 79}, {568, 60})},
+        {"the track selection", {"--start", "tracks"}, "", 10, carousel({100, 560}, {1036, 79}, {568, 50})},
+        {"the pause panel", {"--start", "race1"}, line(5, "key back"), 10,
+         points({inView(kResumeButton), inView(kPauseHomeButton)})},
+        {"the result panel", raceOver, "", over,
+         points({inView(kPlayButton), inView(kHomeButton), inView(kLeaderButton), inView(kShareButton),
+                 inView(kRateButton)})},
+    };
+    const char* keys[] = {"Down", "Up", "Left", "Right", "Up", "Up", "Right", "Right", "Down",
+                          "Left", "Left", "Left", "Down", "Right", "Up", "Left", "Down"};
+    for (const Walk& w : walks) {
+        SCOPED_TRACE(w.name);
+        std::string script = w.prelude;
+        long long f = w.from;
+        for (const char* k : keys) {
+            script += line(f, std::string("key ") + k) + line(f + 1, std::string("keyup ") + k) +
+                      line(f + 12, "state @/" + std::to_string(f) + ".json");
+            f += 15;
+        }
+        std::vector<std::string> args = {"--no-render", "--frames", std::to_string(f)};
+        args.insert(args.end(), w.args.begin(), w.args.end());
+        auto r = runGame(args, inFrameOrder(script));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::set<std::string> seen;
+        for (long long at = w.from; at < f; at += 15) {
+            json s = r.state(std::to_string(at) + ".json");
+            ASSERT_FALSE(s.is_null()) << "frame " << at;
+            std::vector<json> ok = w.allowed(s);
+            EXPECT_NE(std::find(ok.begin(), ok.end(), s["focus"]), ok.end()) << "frame " << at << ": " << s["focus"];
+            seen.insert(s["focus"].dump());
+        }
+        EXPECT_EQ(seen.size() > 1, w.allowed(r.state(std::to_string(w.from) + ".json")).size() > 1)
+            << "the arrows move the focus where there is more than one button";
+    }
 }
 
 TEST(Desktop, AVirtualPadPressesAPedalAndStartsARaceFromTheGarage) {

@@ -10,7 +10,8 @@
 //   Left, A, d-pad left, LT, B       brake (left half)     Left: previous focus or page
 //   Up, W, Down, S, d-pad up/down    -                     move the focus
 //   Return, keypad Enter, Space, A   -                     press the focused button
-//   Escape, Backspace, Start, Back   Back key              Back key (B too)
+//   Escape, Backspace, Start, Back   Escape (Back)         Escape (Back; B too)
+//   AC Back (a phone's Back)         Back key              Back key
 //   shoulder buttons                 -                     page the carousel
 //
 // "In view" means a running menu shows a button inside the game's view (the
@@ -34,7 +35,11 @@ struct Touch {
     Vec2 startLocation;  // where this touch began
 };
 
-enum class Key { Back };
+// Back: a phone's Back key (SDL's AC Back; a script's `key back`). Escape:
+// the desktop's Escape or Backspace, or a pad's B, Back or Start, which a
+// screen takes for Back unless it gives it a desktop meaning of its own
+// (closing a panel).
+enum class Key { Back, Escape };
 
 // Game pad buttons by SDL's game controller names; the triggers count as
 // buttons (pressed past a third of their travel).
@@ -80,10 +85,10 @@ public:
 
 private:
     // What one key or pad button does while it is held.
-    enum class Held { Nothing, Brake, Throttle, Press, Back };
+    enum class Held { Nothing, Brake, Throttle, Press, Back, Escape };
     // The moves a key or button can make.
-    enum class Meaning { None, Left, Right, Up, Down, Press, Back, PressOrThrottle, BackOrBrake, PageLeft, PageRight,
-                         Brake, Throttle, BackKey };
+    enum class Meaning { None, Left, Right, Up, Down, Press, Back, Escape, PressOrThrottle, EscapeOrBrake, PageLeft,
+                         PageRight, Brake, Throttle };
     void begin(int source, Meaning m);
     void end(int source);
     void touchDown(int id, Vec2 viewPoint);

@@ -76,14 +76,21 @@ public:
     static const std::vector<Menu*>& active();
     // The visible, enabled button of this menu at a point (front-most first).
     Button* buttonAt(Vec2 windowPoint) const;
+    // A panel's menu: while it shows a button in the view, the keyboard and
+    // pad focus takes none of the menus drawn before it (the panel covers
+    // them). Touches are not affected.
+    void setModal(bool on) { modal_ = on; }
+    bool isModal() const { return modal_; }
 
 private:
     Button* tracking_ = nullptr;
+    bool modal_ = false;
 };
 
 // The keyboard and pad focus over the buttons of the running menus. A button
 // can take it when it is visible and enabled, its centre lies inside the view,
-// and no other button covers that centre. Main thread only.
+// no other button covers that centre and no modal menu's panel covers its
+// menu. Main thread only.
 class MenuFocus {
 public:
     // Is there any button the focus could take?
@@ -98,6 +105,9 @@ public:
     // Left/Right over a carousel: the arrow of that side (-1, +1), which may be
     // hidden. False when no carousel arrow is in view.
     static bool pageButton(int side, Button*& arrow);
+    // Puts the focus on `button`, as a screen does when a panel opens or
+    // closes; it stays shown or unseen as it was.
+    static void focus(Button* button);
     // The centre of a button's content in view points.
     static Vec2 centre(const Button& button);
     // A pointer is in use: the focus stays where it is, unseen.
