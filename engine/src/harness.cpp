@@ -135,11 +135,14 @@ void TestHarness::noteUpdate(double ms) {
     if (options_.stats) frameStats_.addUpdate(ms);
 }
 
-void TestHarness::noteDraw(double ms) {
+void TestHarness::noteDraw(long long frame, double ms) {
     if (!options_.stats) return;
-    Gfx* gfx = Director::get().gfx();
+    Director& director = Director::get();
+    Gfx* gfx = director.gfx();
     FrameStats fs = gfx ? gfx->frameStats() : FrameStats{};
-    frameStats_.addDraw(ms, fs.drawCalls, fs.triangles);
+    const long long full = director.redrawCounts().full;
+    frameStats_.addDraw(frame, ms, fs.drawCalls, fs.triangles, full > fullFrames_, director.runningScene());
+    fullFrames_ = full;
 }
 
 void TestHarness::noteDrawn() {

@@ -46,7 +46,8 @@ public:
 
     bool wantsStats() const { return options_.stats; }
     void noteUpdate(double ms);
-    void noteDraw(double ms);
+    // The draw that ends frame `frame` (the last one stepped).
+    void noteDraw(long long frame, double ms);
     // A frame was drawn; the first one fixes the launch time and how its
     // images were decoded.
     void noteDrawn();
@@ -68,6 +69,7 @@ private:
     PrivatePeak privatePeak_;
     ScreenMemory screenMemory_;
     RunStats frameStats_;
+    long long fullFrames_ = 0;  // frames drawn in full when the last draw was noted
 };
 
 }  // namespace eng

@@ -151,7 +151,7 @@ void RunLoop::draw() {
     // Where nothing waits for a swap, the driver would queue frame after
     // frame without a wait. Timings want it too.
     if ((harness_.wantsStats() || !host_.showsFrames()) && director.gfx()) director.gfx()->finish();
-    harness_.noteDraw(ms(Clock::now() - t0));
+    harness_.noteDraw(frame_, ms(Clock::now() - t0));
     harness_.noteDrawn();
 }
 

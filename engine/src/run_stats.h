@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace eng {
@@ -25,17 +26,47 @@ private:
     double min_ = 0, max_ = 0;
 };
 
+class Scene;
+
 class RunStats {
 public:
     static constexpr size_t kMinute = 3600;  // frames
+    // A frame that takes longer misses its turn at 60 frames a second.
+    static constexpr double kFrameBudgetMs = 1000.0 / 60;
 
+    // One step of game work; the steps since the last draw belong to the
+    // frame that draw ends.
     void addUpdate(double ms);
-    void addDraw(double ms, int drawCalls, int triangles);
-    // The lines from update median to the first and last minute.
+    // The draw that ends frame `frame` (the last step's number), whether it
+    // was drawn in full, and the scene it drew: a scene other than the last
+    // draw's makes this frame a screen change.
+    void addDraw(long long frame, double ms, int drawCalls, int triangles, bool full, const Scene* scene);
+    // The lines from update median to the screen changes.
     void print() const;
 
 private:
-    Distribution update_, draw_, calls_, triangles_;
+    // A frame's cost: its steps and its draw.
+    struct Frame {
+        long long frame = 0;
+        double stepMs = 0, drawMs = 0;
+        bool full = false;
+        double ms() const { return stepMs + drawMs; }
+    };
+    struct ScreenChange {
+        Frame at;
+        std::string from, to;
+    };
+    static constexpr size_t kMaxChanges = 64;
+
+    Distribution update_, draw_, calls_, triangles_, frame_, drawPart_, drawFull_;
+    double pendingStepMs_ = 0;
+    int pendingSteps_ = 0;
+    long long overBudget_ = 0, skipped_ = 0;
+    Frame longest_;
+    const Scene* scene_ = nullptr;
+    std::string screen_;
+    std::vector<ScreenChange> changes_;
+    long long untoldChanges_ = 0;
     // A minute of samples: the first one, or a ring of the latest.
     struct Minute {
         std::vector<double> update, draw, calls;

@@ -148,3 +148,19 @@ TEST(Launch, FirstScreensImagesAreDecodedAhead) {
         EXPECT_EQ(m[3], "0") << start << ": its list names an image the screen does not draw";
     }
 }
+
+// --stats tells each screen change with the frame it came in, and the run's
+// longest frame after its first; frames without drawing count nothing.
+TEST(Launch, StatsTellTheScreenChangesAndTheLongestFrame) {
+    auto r = runGame({"--no-render", "--frames", "310", "--stats"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("stats: screen changes: newScene->CarMenu "), std::string::npos) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("longest screen change newScene -> CarMenu [0-9.]+ ms \\(steps "
+                                                    "[0-9.]+, draw [0-9.]+ in (full|part)\\), frame 300\\n")))
+        << r.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("longest frame after the first [0-9.]+ ms .*, frame (\\d+)")))
+        << r.out;
+    EXPECT_GT(std::stoi(m[1]), 1);
+    EXPECT_LE(std::stoi(m[1]), 310);
+}
