@@ -558,6 +558,15 @@ private:
     void drawMeshIndices(const GpuMesh& m, TextureId texture, const Mat4& mvp, const Mat4& model, Vec4 color,
                          GLuint ibo, const void* offset, uint32_t indexCount) {
         glUseProgram(meshProg_);
+        // Every model winds its faces counter-clockwise seen from outside, and
+        // a face seen from behind always lies behind one seen from the front
+        // (solids are closed; roads and decals are only seen from their face).
+        // Drawn, it costs its pixels and wins the depth tie along the edge it
+        // shares with a face in front: specks of a hidden face's colour. A
+        // mirroring transform turns the winding over.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(glm::determinant(glm::mat3(model)) < 0 ? GL_CW : GL_CCW);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_TRUE);
@@ -576,6 +585,7 @@ private:
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)12);
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)24);
         glDrawElements(GL_TRIANGLES, GLsizei(indexCount), GL_UNSIGNED_SHORT, offset);
+        glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         ++stats_.drawCalls;
         stats_.triangles += int(indexCount / 3);
