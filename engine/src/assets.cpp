@@ -97,6 +97,22 @@ bool allOpaque(const ImageRgba& image) {
     return opaque;
 }
 
+// The farthest a texel with some alpha reaches from the centre, the
+// bilinear filter's texel round it included, in image widths.
+float reachOf(const ImageRgba& image) {
+    if (image.width != image.height || image.width <= 0 || image.width > 512) return 1.0f;
+    const float half = float(image.width) / 2;
+    float far2 = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            if (image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 4 + 3] == 0) continue;
+            // The texel's centre, one texel further out on both axes.
+            const float dx = std::fabs(float(x) + 0.5f - half) + 1, dy = std::fabs(float(y) + 0.5f - half) + 1;
+            far2 = std::max(far2, dx * dx + dy * dy);
+        }
+    return std::sqrt(far2) / float(image.width);
+}
+
 }  // namespace
 
 std::shared_ptr<Texture> Assets::makeTexture(const ImageRgba& image, const std::string& label, bool repeat) {
@@ -105,6 +121,7 @@ std::shared_ptr<Texture> Assets::makeTexture(const ImageRgba& image, const std::
     t->height = image.height;
     t->name = label;
     t->opaque = allOpaque(image);
+    t->reach = t->opaque ? 1.0f : reachOf(image);
     if (gfx_ && image.width > 0) {
         t->id = gfx_->createTexture(image, repeat, label);
         t->owner = link_;
@@ -117,6 +134,7 @@ void Assets::refillTexture(Texture& t, const ImageRgba& image) {
     t.width = image.width;
     t.height = image.height;
     t.opaque = allOpaque(image);
+    t.reach = t.opaque ? 1.0f : reachOf(image);
 }
 
 void Assets::decodeAhead(std::vector<std::string> names) {

@@ -74,6 +74,7 @@ void DrawList::clear() {
     models_.clear();
     vertices_.clear();
     indices_.clear();
+    narrow_.clear();
     camera_ = 0;
     sheet_ = 0;
     globalZ_ = 0;
@@ -184,6 +185,12 @@ void DrawList::addTriangles(TextureId texture, Blend blend, const FlatVertex* ve
     indices_.insert(indices_.end(), indices, indices + indexCount);
 }
 
+void DrawList::narrowLastItem(const Vec3 corners[4]) {
+    assert(!items_.empty());
+    narrow_.push_back({corners[0], corners[1], corners[2], corners[3]});
+    items_.back().narrow = uint32_t(narrow_.size());
+}
+
 void DrawList::sort() {
     if (sorted_) return;
     order_.resize(items_.size());
@@ -264,7 +271,12 @@ PixelRect DrawList::boxOf(const Item& it, const PixelRect& vp) const {
         const FlatVertex& v = vertices_[it.firstVertex + k];
         if (!b.add(m, Vec4(v.x, v.y, v.z, 1))) return vp;
     }
-    return b.pixels(vp);
+    const PixelRect box = b.pixels(vp);
+    if (!it.narrow) return box;
+    ScreenBounds n;
+    for (const Vec3& c : narrow_[it.narrow - 1])
+        if (!n.add(m, Vec4(c, 1))) return box;
+    return box.intersect(n.pixels(vp));
 }
 
 uint64_t DrawList::hashOf(const Item& it, const Gfx& gfx) const {

@@ -21,6 +21,7 @@
 #include "engine/math.h"
 #include "engine/redraw.h"
 
+#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -86,6 +87,10 @@ public:
     // Free-form flat triangles, vertices already under the current camera.
     void addTriangles(TextureId texture, Blend blend, const FlatVertex* vertices, int vertexCount,
                       const uint16_t* indices, int indexCount, Pass pass = Pass::Flat);
+    // The item just added changes no pixel outside the quad `corners` (under
+    // the current camera), whatever its own vertices span: a round particle
+    // turned inside its square. Its box for redrawing is narrowed to them.
+    void narrowLastItem(const Vec3 corners[4]);
 
     // Puts the items in draw order and describes each for the redraw planner:
     // boxes in framebuffer pixels of `viewport`, hashes including the texture
@@ -116,6 +121,7 @@ private:
         PixelRect exact;  // texel-exact quads inside the depth range: the very pixels drawn
         Vec4 color;
         ItemKey key;
+        uint32_t narrow;  // 1 + the index of its four corners in narrow_, or 0
     };
     Item& newItem(Pass pass, TextureId texture);
     void sort();
@@ -146,6 +152,7 @@ private:
     std::vector<ModelDraw> models_;
     std::vector<FlatVertex> vertices_;
     std::vector<uint16_t> indices_;
+    std::vector<std::array<Vec3, 4>> narrow_;
     std::vector<uint32_t> order_;
     std::vector<PixelRect> boxes_;  // by item, from `describe`
     PixelRect viewport_;            // from `describe`
