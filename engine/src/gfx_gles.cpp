@@ -141,10 +141,9 @@ GLuint link(const char* vs, const char* fs, const char* label, std::initializer_
     return p;
 }
 
-// The bars beside or above a letterboxed view: the backdrop's violet, deep in
-// shadow, so the picture seems to go on into them.
-constexpr float kBarColour[3] = {24 / 255.0f, 14 / 255.0f, 52 / 255.0f};
-// What the view shows where nothing is drawn.
+// What the view shows where nothing is drawn, and the bars beside or above a
+// letterboxed view: one colour, so a frame drawn in full clears the whole
+// window at once (a scissored clear costs several times a whole one).
 constexpr float kClearColour[3] = {0.09f, 0.11f, 0.16f};
 
 // Every texel the same colour: any filter gives that colour, and the
@@ -316,18 +315,18 @@ public:
         view_ = view;
         windowW_ = windowW;
         windowH_ = windowH;
-        barred_ = view.x > 0 || view.y > 0 || view.w < windowW || view.h < windowH;
-        if (barred_) paintBars(windowW, windowH);
         glViewport(view.x, view.y, view.w, view.h);
         glEnable(GL_BLEND);
         glDisable(GL_CULL_FACE);
     }
 
     void clear(const PixelRect* region, bool depth) override {
-        const PixelRect* r = region ? region : (barred_ ? &view_ : nullptr);
-        if (r) {
+        // Without a region, the bars with the view: a frame drawn in part
+        // never reaches them, so they keep what its buffer's last full frame
+        // gave them.
+        if (region) {
             glEnable(GL_SCISSOR_TEST);
-            glScissor(r->x, r->y, r->w, r->h);
+            glScissor(region->x, region->y, region->w, region->h);
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
@@ -524,24 +523,6 @@ private:
         return true;
     }
 
-    // The window's strips beside or above the view, every frame: a window
-    // buffer may come back with anything in them.
-    void paintBars(int windowW, int windowH) {
-        glEnable(GL_SCISSOR_TEST);
-        glClearColor(kBarColour[0], kBarColour[1], kBarColour[2], 1.0f);
-        const PixelRect& v = view_;
-        const PixelRect bars[] = {{0, 0, v.x, windowH},
-                                  {v.x + v.w, 0, windowW - v.x - v.w, windowH},
-                                  {v.x, 0, v.w, v.y},
-                                  {v.x, v.y + v.h, v.w, windowH - v.y - v.h}};
-        for (const PixelRect& b : bars) {
-            if (b.empty()) continue;
-            glScissor(b.x, b.y, b.w, b.h);
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
-        glDisable(GL_SCISSOR_TEST);
-    }
-
     struct GpuTexture {
         GLuint name = 0;
         uint32_t version = 0;
@@ -634,7 +615,6 @@ private:
     FrameStats stats_;
     PixelRect view_;
     int windowW_ = 0, windowH_ = 0;
-    bool barred_ = false;
 };
 
 }  // namespace

@@ -86,14 +86,15 @@ void expectUnstretched(const RoundThing& t) {
         auto view = testing_game::fittedView(w, h);
         ASSERT_EQ(png.width, view.width);
         ASSERT_EQ(png.height, view.height);
-        // The whole window: the view where it says, violet bars around it.
+        // The whole window: the view where it says, bars in the background
+        // colour around it.
         Png window = testing_game::readPng(r.path("w.png"));
         ASSERT_EQ(window.width, w);
         ASSERT_EQ(window.height, h);
         for (auto [x, y] : {std::pair{view.x / 2, view.y / 2}, {w - 1 - view.x / 2, h - 1 - view.y / 2}}) {
             if (view.x == 0 && view.y == 0) break;
             testing_game::Pixel p = window.at(x, y);
-            EXPECT_TRUE(p.r == 24 && p.g == 14 && p.b == 52) << "bar at " << x << "," << y << ": " << p.r << "," << p.g << "," << p.b;
+            EXPECT_TRUE(p.r == 23 && p.g == 28 && p.b == 41) << "bar at " << x << "," << y << ": " << p.r << "," << p.g << "," << p.b;
         }
         testing_game::Pixel inView = window.at(view.x + view.width / 2, view.y + view.height / 2);
         testing_game::Pixel same = png.at(view.width / 2, view.height / 2);

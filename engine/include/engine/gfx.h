@@ -58,11 +58,12 @@ public:
     virtual bool texelExact(TextureId, const Mat4& /*viewProj*/, const FlatVertex* /*quad*/) const { return false; }
 
     // The window is `windowWidthPx` x `windowHeightPx`; the game draws in `view`
-    // (framebuffer pixels, origin bottom left), and the window's pixels outside
-    // it are painted as bars.
+    // (framebuffer pixels, origin bottom left); the window's pixels outside it
+    // are bars in the background colour.
     virtual void beginFrame(int windowWidthPx, int windowHeightPx, const PixelRect& view) = 0;
-    // Clears `region` (null: the whole view) to the background colour, with
-    // depth and stencil when asked; the draws that follow stay inside it.
+    // Clears `region` (null: the whole window, the bars with the view) to the
+    // background colour, with depth and stencil when asked; the draws that
+    // follow stay inside it.
     virtual void clear(const PixelRect* region, bool depth) = 0;
     // Depth and stencil again, inside the current region.
     virtual void clearDepth() = 0;
