@@ -74,7 +74,7 @@ const Expected kImages[] = {
     {"res/home.png", 116, 120},           {"res/resume.png", 116, 120},        {"res/play.png", 140, 144},
     {"res/leaderboard.png", 116, 120},    {"res/share.png", 116, 120},         {"res/star.png", 116, 120},
     {"res/streakNew.png", 64, 32},        {"res/tireMarks.png", 64, 32},       {"res/logo.png", 600, 380},
-    {"res/bg.jpg", 1136, 1280},           {"res/creditsText.png", 760, 420},   {"res/credits.png", 116, 120},
+    {"res/bg.jpg", 1136, 1280},           {"res/creditsText.png", 880, 560},   {"res/credits.png", 116, 120},
     {"res/back.png", 116, 120},           {"res/moregame.png", 116, 120},      {"res/sounds.png", 116, 120},
     {"res/musicOff.png", 116, 120},       {"res/muiscOff.png", 116, 120},      {"res/player.png", 100, 130},
     {"res/automobile.png", 170, 110},     {"res/selectButton.png", 120, 158},  {"res/selectButtonGlow.png", 152, 190},

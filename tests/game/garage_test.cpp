@@ -410,3 +410,40 @@ TEST(Garage, BackOrHomeMidSlideBringsTheWholeTitleViewBack) {
         }
     }
 }
+
+// The credits page at four window shapes: the card stands clear of the view's
+// top edge, reaches down to just above the back button, and its last line
+// keeps clear of its border.
+TEST(Garage, CreditsAreAComposedPage) {
+    for (Window w : {Window{1136, 640}, Window{800, 480}, Window{1024, 768}, Window{2560, 1080}}) {
+        SCOPED_TRACE(w.size());
+        GameRun run = runGame(garageArgs(31, w, true), Script(w).tap(10, kCredits).shot(30, "credits.png").str());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        auto png = testing_game::readPng(run.path("credits.png"));
+        const int h = png.height, mid = png.width / 2;
+        auto amber = [](testing_game::Pixel p) { return p.r >= 180 && p.g >= 80 && p.g <= 140 && p.b <= 40; };
+        auto red = [](testing_game::Pixel p) { return p.r >= 200 && p.g <= 110 && p.b >= 30 && p.b <= 110; };
+        auto yellow = [](testing_game::Pixel p) { return p.r >= 230 && p.g >= 180 && p.b <= 80; };
+        int button = -1;  // the back button's top: its highest red in the lower half
+        for (int y = h - 1; y > h / 2; --y)
+            for (int x = mid - h / 20; x <= mid + h / 20; ++x)
+                if (red(png.at(x, y))) button = y;
+        ASSERT_GT(button, h / 2) << "no back button under the card";
+        int top = -1, bottom = -1;
+        for (int y = 0; y < button; ++y)
+            if (amber(png.at(mid, y))) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+        ASSERT_GE(top, 0) << "no card border";
+        EXPECT_GT(top, h * 3 / 100) << "the card is pushed against the window's top edge";
+        EXPECT_LT(button - bottom, h * 10 / 100) << "the card leaves the page bare above the back button";
+        EXPECT_LT(bottom, button - h / 50) << "the card runs into the back button";
+        int lastText = -1;
+        for (int y = top; y < bottom; ++y)
+            for (int x = png.width / 4; x < png.width * 3 / 4; ++x)
+                if (yellow(png.at(x, y))) lastText = y;
+        ASSERT_GT(lastText, h / 2) << "no footer line";
+        EXPECT_GT(bottom - lastText, h / 40) << "the last line touches the card's border";
+    }
+}

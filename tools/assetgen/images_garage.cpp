@@ -163,19 +163,30 @@ Image backdrop() {
     return img;
 }
 
+// The credits page. The garage puts the image's centre at (568, 420), over a
+// black panel, with the back button at (568, 70): the card is drawn in the
+// image's lower 460 rows, so it runs from just under the window's top edge
+// down to just above the back button, and the rows above it are clear.
 Image creditsCard(const Font& font) {
-    Image img(760, 420);
-    Sdf card = roundRect(10, 8, 750, 410, 34);
-    drawBold(img, card, vgradient(8, rgba(48, 38, 110), 410, rgba(20, 16, 52)), 5, 6, 10);
-    fill(img, subtract(roundRect(20, 18, 740, 400, 26), roundRect(25, 23, 735, 395, 22)), pal::panel);
+    const int w = 880, h = 560, top = 92, bottom = 552;
+    Image img(w, h);
+    Sdf card = roundRect(12, top, w - 12, bottom - 6, 36);
+    drawBold(img, card, vgradient(top, rgba(52, 40, 118), bottom, rgba(20, 16, 52)), 5, 6, 10);
+    fill(img, subtract(roundRect(24, top + 12, w - 24, bottom - 18, 28), roundRect(29, top + 17, w - 29, bottom - 23, 24)),
+         pal::panel);
+    // A band of light behind the title, and two cars racing towards it.
+    fill(img, ellipse(w / 2.0f, top + 58, 300, 40), rgba(120, 90, 220, 60), 20);
+    drawSideCar(img, 112, top + 28, 104, 64, pal::red);
+    drawSideCar(img, w - 216, top + 28, 104, 64, pal::yellow);
     TextStyle head;
-    head.px = 54;
-    head.tracking = 4;
-    head.fill = vgradient(30, rgba(255, 240, 90), 80, rgba(255, 150, 0));
+    head.px = 60;
+    head.tracking = 5;
+    head.fill = vgradient(top + 36, rgba(255, 240, 90), top + 92, rgba(255, 150, 0));
     head.outlineWidth = 4;
     head.shadowDy = 4;
     head.shadowBlur = 2;
-    drawText(img, font, "CREDITS", 380, 62, head);
+    drawText(img, font, "CREDITS", w / 2.0f, top + 58, head);
+    fill(img, capsule(150, top + 108, w - 150.0f, top + 108, 2), withAlpha(pal::panel, 0.7f));
     struct Line {
         const char* role;
         const char* names;
@@ -193,16 +204,18 @@ Image creditsCard(const Font& font) {
     name.tracking = 1;
     name.fill = solid(pal::white);
     name.outlineWidth = 2;
-    name.maxWidth = 660;
+    name.maxWidth = 760;
     for (int i = 0; i < 4; ++i) {
-        float y = 124 + 64.0f * float(i);
-        drawText(img, font, lines[i].role, 380, y, role);
-        drawText(img, font, lines[i].names, 380, y + 28, name);
+        float y = top + 142 + 62.0f * float(i);
+        drawText(img, font, lines[i].role, w / 2.0f, y, role);
+        drawText(img, font, lines[i].names, w / 2.0f, y + 28, name);
     }
+    fill(img, capsule(150, bottom - 76, w - 150.0f, bottom - 76, 2), withAlpha(pal::panel, 0.7f));
     TextStyle foot = role;
-    foot.px = 20;
+    foot.px = 22;
     foot.fill = solid(pal::yellow);
-    drawText(img, font, "AN ORVENDA GAME - THANKS FOR PLAYING!", 380, 382, foot);
+    foot.maxWidth = 760;
+    drawText(img, font, "AN ORVENDA GAME - THANKS FOR PLAYING!", w / 2.0f, bottom - 50, foot);
     return img;
 }
 
