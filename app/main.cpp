@@ -6,6 +6,7 @@
 #include "GameApp.h"
 #include "game_state.h"
 #include "screens.h"
+#include "race/RaceLayer.h"
 
 #include "engine/app.h"
 #include "engine/audio.h"
@@ -108,6 +109,7 @@ std::string defaultAssetRoot() {
 int laptap_main(int argc, char** argv) {
     eng::RunOptions options;
     options.assetRoot = defaultAssetRoot();
+    options.actions = pedalBindings();
     std::string start, dataDir;
     std::vector<std::pair<std::string, std::string>> sets;
     unsigned long long seed = 1;

@@ -474,19 +474,47 @@ void RaceLayer::movePlayer() {
 
 // --- pedals and trails ---
 
+eng::ActionBindings pedalBindings() {
+    eng::ActionBindings bindings;
+    for (const char* key : {"Left", "a"}) bindings.bindKey(key, kBrakeAction);
+    for (const char* key : {"Right", "d"}) bindings.bindKey(key, kThrottleAction);
+    for (PadButton button : {PadButton::DpLeft, PadButton::LeftTrigger, PadButton::B})
+        bindings.bindPad(button, kBrakeAction);
+    for (PadButton button : {PadButton::DpRight, PadButton::RightTrigger, PadButton::A})
+        bindings.bindPad(button, kThrottleAction);
+    return bindings;
+}
+
+int RaceLayer::pedalOn(int side) const {
+    if (circuit_.pedals.halves == Halves::LeftRightMiddle) return gameOverValue ? 0 : side;
+    return side < 0 && !gameOverValue ? -1 : 1;
+}
+
 int RaceLayer::pedalOf(const Touch& touch) const {
-    float middle = Director::get().winSize().width / 2;
-    if (circuit_.pedals.halves == Halves::LeftRightMiddle) {
-        if (gameOverValue) return 0;
-        return touch.location.x < middle ? -1 : touch.location.x > middle ? 1 : 0;
-    }
-    return touch.location.x < middle && !gameOverValue ? -1 : 1;
+    const float middle = Director::get().winSize().width / 2;
+    return pedalOn(touch.location.x < middle ? -1 : touch.location.x > middle ? 1 : 0);
 }
 
 void RaceLayer::onTouchesBegan(const std::vector<Touch>& touches) {
-    if (touches.empty()) return;
+    if (!touches.empty()) pressPedal(pedalOf(touches.front()));
+}
+
+void RaceLayer::onTouchesMoved(const std::vector<Touch>&) {}
+
+void RaceLayer::onTouchesEnded(const std::vector<Touch>& touches) {
+    if (!touches.empty()) releasePedal(pedalOf(touches.front()));
+}
+
+void RaceLayer::onActionBegan(int action) {
+    if (action == kBrakeAction || action == kThrottleAction) pressPedal(pedalOn(action == kBrakeAction ? -1 : 1));
+}
+
+void RaceLayer::onActionEnded(int action) {
+    if (action == kBrakeAction || action == kThrottleAction) releasePedal(pedalOn(action == kBrakeAction ? -1 : 1));
+}
+
+void RaceLayer::pressPedal(int pedal) {
     const Pedals& p = circuit_.pedals;
-    int pedal = pedalOf(touches.front());
     if (pedal < 0) {
         brakeHeld() = 1;
         throttleHeld() = 0;
@@ -502,12 +530,8 @@ void RaceLayer::onTouchesBegan(const std::vector<Touch>& touches) {
     }
 }
 
-void RaceLayer::onTouchesMoved(const std::vector<Touch>&) {}
-
-void RaceLayer::onTouchesEnded(const std::vector<Touch>& touches) {
-    if (touches.empty()) return;
+void RaceLayer::releasePedal(int pedal) {
     const Pedals& p = circuit_.pedals;
-    int pedal = pedalOf(touches.front());
     if (pedal < 0) {
         brakeHeld() = 0;
         for (auto& t : brakeStreaks) t->following = false;

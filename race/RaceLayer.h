@@ -7,6 +7,7 @@
 #pragma once
 
 #include "circuit.h"
+#include "engine/input.h"
 #include "engine/menu.h"
 #include "engine/nodes.h"
 #include "engine/particles.h"
@@ -16,6 +17,12 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The pedals as the game's input actions. Keys and pad buttons hold them as a
+// finger on a half does: Right, D, the d-pad's right, the right trigger and A
+// the throttle; Left, A, the d-pad's left, the left trigger and B the brake.
+enum PedalAction { kBrakeAction = 1, kThrottleAction = 2 };
+eng::ActionBindings pedalBindings();
 
 class RaceLayer : public eng::Layer {
 public:
@@ -86,6 +93,10 @@ public:
     void onTouchesBegan(const std::vector<eng::Touch>& touches) override;
     void onTouchesMoved(const std::vector<eng::Touch>& touches) override;
     void onTouchesEnded(const std::vector<eng::Touch>& touches) override;
+    // A pedal's keys and buttons: the brake as a finger on the left half, the
+    // throttle as one on the right.
+    void onActionBegan(int action) override;
+    void onActionEnded(int action) override;
 
     // The crash: shakes the camera, then ends the race in `collisionCall`.
     void ShakeScreenFunc(float intensity);
@@ -216,8 +227,12 @@ private:
     void makeScenery();    // ground or water, the shadow, the props
     void setDrawOrders();  // the HUD over the circuit, what moves over the HUD
     eng::Size attachBody(int index, const eng::Model& standsFor, const Body& body, bool anchorAtOrigin);
-    // Which half a touch is on: -1 brake, 1 throttle, 0 neither.
+    // The pedal a touch on `side` of the middle (-1 left, 1 right, 0 on it)
+    // works: -1 brake, 1 throttle, 0 neither.
+    int pedalOn(int side) const;
     int pedalOf(const eng::Touch& touch) const;
+    void pressPedal(int pedal);
+    void releasePedal(int pedal);
     eng::Vec2 resultPanelPosition() const;
 
     const Circuit& circuit_;

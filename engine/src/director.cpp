@@ -256,6 +256,16 @@ void Director::keyReleased(Key k) {
     });
 }
 
+void Director::actionBegan(int action) {
+    auto keep = running_;
+    forEachInputLayer(keep.get(), [&](Layer* l) { l->onActionBegan(action); });
+}
+
+void Director::actionEnded(int action) {
+    auto keep = running_;
+    forEachInputLayer(keep.get(), [&](Layer* l) { l->onActionEnded(action); });
+}
+
 // --- per-frame work ---
 
 void Director::scheduleUpdate(Node* node) { scheduled_.push_back({node, true}); }

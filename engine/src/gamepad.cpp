@@ -58,7 +58,7 @@ void Gamepads::open(int index) {
     logLine("pad connected: %s", name ? name : "unnamed pad");
 }
 
-bool Gamepads::handleEvent(const SDL_Event& e, TouchInput& input) {
+bool Gamepads::handleEvent(const SDL_Event& e, InputRouter& input) {
     switch (e.type) {
     case SDL_CONTROLLERDEVICEADDED:
         if (ready()) open(e.cdevice.which);

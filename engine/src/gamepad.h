@@ -29,7 +29,7 @@ public:
     // Waits until open (a script's pad press must land on its frame).
     void waitReady();
     // Device and button events; true when the event was a pad's.
-    bool handleEvent(const SDL_Event& e, TouchInput& input);
+    bool handleEvent(const SDL_Event& e, InputRouter& input);
     // The script's pad: attached on first use, pressed through SDL.
     void pressVirtual(PadButton button, bool down);
     void close();

@@ -59,11 +59,11 @@ namespace {
 // The down, move or up lines of one frame as one touch set. The script's
 // touches are in window points; the input takes drawable pixels.
 void deliverTouchSet(const std::vector<ScriptCommand>& cmds, ScriptCommand::Kind kind, const Host& host,
-                     TouchInput& input) {
+                     InputRouter& input) {
     const Size points = host.windowPoints(), pixels = host.drawablePixels();
     const float sx = points.width > 0 ? pixels.width / points.width : 1;
     const float sy = points.height > 0 ? pixels.height / points.height : 1;
-    std::vector<TouchInput::Pointer> set;
+    std::vector<InputRouter::Pointer> set;
     for (const ScriptCommand& c : cmds)
         if (c.kind == kind) set.push_back({c.id, c.x * sx, c.y * sy});
     if (kind == ScriptCommand::Kind::Down) input.down(set);

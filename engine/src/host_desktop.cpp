@@ -208,7 +208,7 @@ void DesktopHost::pumpEvents(HostEvents& events) {
 }
 
 void DesktopHost::handleEvent(const SDL_Event& e, HostEvents& events) {
-    TouchInput& input = events.input();
+    InputRouter& input = events.input();
     if (pads_.handleEvent(e, input)) return;
     Size win = drawablePixels();
     switch (e.type) {

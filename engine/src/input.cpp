@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cassert>
 #include <iterator>
 
 namespace eng {
@@ -34,13 +35,13 @@ bool padButtonFromName(const std::string& name, PadButton& out) {
 
 const char* padButtonName(PadButton b) { return size_t(b) < std::size(kPadNames) ? kPadNames[size_t(b)] : "?"; }
 
-void TouchInput::touchDown(int id, Vec2 p) {
+void InputRouter::touchDown(int id, Vec2 p) {
     Touch t{id, p, p};
     active_[id] = t;
     Director::get().touchesBegan({t});
 }
 
-Touch TouchInput::ending(int id, Vec2 p) {
+Touch InputRouter::ending(int id, Vec2 p) {
     auto it = active_.find(id);
     Touch t{id, p, p};
     if (it != active_.end()) {
@@ -50,13 +51,13 @@ Touch TouchInput::ending(int id, Vec2 p) {
     return t;
 }
 
-void TouchInput::touchUp(int id, Vec2 p) { Director::get().touchesEnded({ending(id, p)}); }
+void InputRouter::touchUp(int id, Vec2 p) { Director::get().touchesEnded({ending(id, p)}); }
 
-void TouchInput::down(int id, float x, float yFromTop) { down({{id, x, yFromTop}}); }
-void TouchInput::move(int id, float x, float yFromTop) { move({{id, x, yFromTop}}); }
-void TouchInput::up(int id, float x, float yFromTop) { up({{id, x, yFromTop}}); }
+void InputRouter::down(int id, float x, float yFromTop) { down({{id, x, yFromTop}}); }
+void InputRouter::move(int id, float x, float yFromTop) { move({{id, x, yFromTop}}); }
+void InputRouter::up(int id, float x, float yFromTop) { up({{id, x, yFromTop}}); }
 
-void TouchInput::down(const std::vector<Pointer>& set) {
+void InputRouter::down(const std::vector<Pointer>& set) {
     if (focusClickFrames_ > 0) {
         focusClickFrames_ = 0;
         for (const Pointer& p : set) focusClick_.insert(p.id);
@@ -72,7 +73,7 @@ void TouchInput::down(const std::vector<Pointer>& set) {
     d.touchesBegan(touches);
 }
 
-void TouchInput::move(const std::vector<Pointer>& set) {
+void InputRouter::move(const std::vector<Pointer>& set) {
     Director& d = Director::get();
     std::vector<Touch> touches;
     for (const Pointer& p : set) {
@@ -84,7 +85,7 @@ void TouchInput::move(const std::vector<Pointer>& set) {
     if (!touches.empty()) d.touchesMoved(touches);
 }
 
-void TouchInput::up(const std::vector<Pointer>& set) {
+void InputRouter::up(const std::vector<Pointer>& set) {
     Director& d = Director::get();
     std::vector<Touch> touches;
     for (const Pointer& p : set) {
@@ -94,32 +95,30 @@ void TouchInput::up(const std::vector<Pointer>& set) {
     if (!touches.empty()) d.touchesEnded(touches);
 }
 
-void TouchInput::pedal(bool left, int source, bool pressed) {
-    std::set<int>& holders = pedalSources_[left ? 0 : 1];
-    bool wasHeld = !holders.empty();
+void InputRouter::holdAction(int action, int source, bool pressed) {
+    std::set<int>& holders = actionHolders_[action];
+    const bool wasHeld = !holders.empty();
     if (pressed) holders.insert(source);
     else holders.erase(source);
     if (wasHeld == !holders.empty()) return;
-    // A finger in the middle of that half of the view.
-    Size v = Director::get().winSize();
-    Vec2 p{left ? v.width * 0.25f : v.width * 0.75f, v.height / 2};
-    int id = left ? kLeftPedal : kRightPedal;
-    if (pressed) touchDown(id, p);
-    else touchUp(id, p);
+    if (pressed) Director::get().actionBegan(action);
+    else Director::get().actionEnded(action);
 }
 
-void TouchInput::begin(int source, Meaning m) {
+void InputRouter::begin(int source, Meaning m, int action) {
     end(source);  // a press never arrives twice without its release, but be safe
     const bool menus = MenuFocus::anyInView();
+    if (!menus && action != 0) {
+        held_[source] = {Held::Action, action};
+        holdAction(action, source, true);
+        return;
+    }
     Held held = Held::Nothing;
     switch (m) {
     case Meaning::Left:
     case Meaning::Right: {
+        if (!menus) break;
         const int side = m == Meaning::Left ? -1 : 1;
-        if (!menus) {
-            held = side < 0 ? Held::Brake : Held::Throttle;
-            break;
-        }
         Button* arrow = nullptr;
         if (MenuFocus::pageButton(side, arrow)) {
             if (arrow) {
@@ -147,19 +146,10 @@ void TouchInput::begin(int source, Meaning m) {
         if (menus) MenuFocus::move({0, m == Meaning::Up ? 1.0f : -1.0f});
         break;
     case Meaning::Press:
-    case Meaning::PressOrThrottle:
-        if (menus) {
-            held = Held::Press;
-        } else if (m == Meaning::PressOrThrottle) {
-            held = Held::Throttle;
-        }
+        if (menus) held = Held::Press;
         break;
-    case Meaning::EscapeOrBrake: held = menus ? Held::Escape : Held::Brake; break;
     case Meaning::Back: held = Held::Back; break;
     case Meaning::Escape: held = Held::Escape; break;
-    // The triggers are pedals only: over buttons they would land on one.
-    case Meaning::Brake: held = menus ? Held::Nothing : Held::Brake; break;
-    case Meaning::Throttle: held = menus ? Held::Nothing : Held::Throttle; break;
     case Meaning::None: break;
     }
     if (held == Held::Press) {
@@ -173,18 +163,16 @@ void TouchInput::begin(int source, Meaning m) {
             held = Held::Nothing;
         }
     }
-    if (held == Held::Brake || held == Held::Throttle) pedal(held == Held::Brake, source, true);
-    if (held != Held::Nothing) held_[source] = held;
+    if (held != Held::Nothing) held_[source] = {held, 0};
 }
 
-void TouchInput::end(int source) {
+void InputRouter::end(int source) {
     auto it = held_.find(source);
     if (it == held_.end()) return;
-    Held held = it->second;
+    Hold hold = it->second;
     held_.erase(it);
-    switch (held) {
-    case Held::Brake:
-    case Held::Throttle: pedal(held == Held::Brake, source, false); break;
+    switch (hold.what) {
+    case Held::Action: holdAction(hold.action, source, false); break;
     case Held::Press: {
         // Lifted where it went down: the button fires if it is still there.
         auto t = active_.find(kFocusTouch);
@@ -197,7 +185,7 @@ void TouchInput::end(int source) {
     }
 }
 
-void TouchInput::key(int keycode, bool pressed) {
+void InputRouter::key(int keycode, bool pressed) {
     Meaning m = Meaning::None;
     switch (keycode) {
     case SDLK_LEFT:
@@ -214,19 +202,19 @@ void TouchInput::key(int keycode, bool pressed) {
     case SDLK_ESCAPE:
     case SDLK_BACKSPACE: m = Meaning::Escape; break;
     case SDLK_AC_BACK: m = Meaning::Back; break;
-    default: return;
+    default: break;
     }
-    if (pressed) begin(keycode, m);
+    const int action = actions_.ofKey(keycode);
+    if (m == Meaning::None && action == 0) return;
+    if (pressed) begin(keycode, m, action);
     else end(keycode);
 }
 
-void TouchInput::pad(PadButton b, bool pressed) {
+void InputRouter::pad(PadButton b, bool pressed) {
     Meaning m = Meaning::None;
     switch (b) {
-    case PadButton::A: m = Meaning::PressOrThrottle; break;
-    case PadButton::B: m = Meaning::EscapeOrBrake; break;
-    case PadButton::RightTrigger: m = Meaning::Throttle; break;
-    case PadButton::LeftTrigger: m = Meaning::Brake; break;
+    case PadButton::A: m = Meaning::Press; break;
+    case PadButton::B:
     case PadButton::Start:
     case PadButton::Back: m = Meaning::Escape; break;
     case PadButton::DpLeft: m = Meaning::Left; break;
@@ -235,11 +223,35 @@ void TouchInput::pad(PadButton b, bool pressed) {
     case PadButton::DpDown: m = Meaning::Down; break;
     case PadButton::LeftShoulder: m = Meaning::PageLeft; break;
     case PadButton::RightShoulder: m = Meaning::PageRight; break;
-    default: return;
+    default: break;
     }
+    const int action = actions_.ofPad(b);
+    if (m == Meaning::None && action == 0) return;
     int source = kPadSource + int(b);
-    if (pressed) begin(source, m);
+    if (pressed) begin(source, m, action);
     else end(source);
+}
+
+void ActionBindings::bindKey(std::string_view keyName, int action) {
+    const SDL_Keycode key = SDL_GetKeyFromName(std::string(keyName).c_str());
+    assert(key != SDLK_UNKNOWN && "a key bound by a name SDL does not know");
+    assert(action > 0 && "actions are numbered from 1");
+    if (key != SDLK_UNKNOWN) keys_[int(key)] = action;
+}
+
+void ActionBindings::bindPad(PadButton button, int action) {
+    assert(action > 0 && "actions are numbered from 1");
+    pads_[button] = action;
+}
+
+int ActionBindings::ofKey(int keycode) const {
+    auto it = keys_.find(keycode);
+    return it == keys_.end() ? 0 : it->second;
+}
+
+int ActionBindings::ofPad(PadButton button) const {
+    auto it = pads_.find(button);
+    return it == pads_.end() ? 0 : it->second;
 }
 
 }  // namespace eng

@@ -48,7 +48,7 @@ void GLView::create(const std::string& title) {
 }
 
 RunLoop::RunLoop(AppDelegate& app, Host& host, TestHarness& harness, const RunOptions& options)
-    : app_(app), host_(host), harness_(harness), options_(options) {
+    : app_(app), host_(host), harness_(harness), options_(options), input_(options.actions) {
     assert(!gCurrent && "one run at a time");
     gCurrent = this;
 }

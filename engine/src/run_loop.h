@@ -56,7 +56,7 @@ public:
     Host& host() { return host_; }
 
     // What the host reports.
-    TouchInput& input() override { return input_; }
+    InputRouter& input() override { return input_; }
     void viewResized() override;
     void focusChanged(bool focused) override;
     void backgroundChanged(bool background) override;
@@ -76,7 +76,7 @@ private:
     TestHarness& harness_;
     RunOptions options_;
     std::unique_ptr<Gfx> gfx_;
-    TouchInput input_;
+    InputRouter input_;
     bool viewOpen_ = false;
     std::string title_;
     long long frame_ = 0;

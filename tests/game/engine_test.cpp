@@ -665,6 +665,8 @@ public:
     std::vector<std::string> events;
     void onTouchesBegan(const std::vector<Touch>& t) override { log("began", t); }
     void onTouchesEnded(const std::vector<Touch>& t) override { log("ended", t); }
+    void onActionBegan(int action) override { events.push_back("began " + std::to_string(action)); }
+    void onActionEnded(int action) override { events.push_back("ended " + std::to_string(action)); }
     void log(const char* what, const std::vector<Touch>& t) {
         events.push_back(std::string(what) + (t.front().location.x < Director::get().winSize().width / 2 ? " left" : " right"));
     }
@@ -672,7 +674,10 @@ public:
 
 }  // namespace
 
-TEST(Input, PedalKeysAndPadsHoldAFingerOnTheirHalf) {
+// Keys and pad buttons bound to one action hold it together: it begins with
+// the first and ends with the last. An unbound key does nothing where no
+// button is in view.
+TEST(Input, BoundKeysAndPadsHoldTheirActionWhileAnyOfThemIsDown) {
     Director& d = Director::get();
     d.setWindowSize({1136, 640}, {1136, 640});
     auto scene = Scene::create();
@@ -680,18 +685,24 @@ TEST(Input, PedalKeysAndPadsHoldAFingerOnTheirHalf) {
     layer->setTouchEnabled(true);
     scene->addChild(layer);
     d.runWithScene(scene);
-    TouchInput input;
+    ActionBindings bindings;
+    bindings.bindKey("Left", 1);
+    bindings.bindPad(PadButton::LeftTrigger, 1);
+    bindings.bindKey("d", 2);
+    bindings.bindPad(PadButton::A, 2);
+    InputRouter input(bindings);
     input.key(SDLK_LEFT, true);
-    input.pad(PadButton::LeftTrigger, true);  // the same pedal held twice: one finger
+    input.pad(PadButton::LeftTrigger, true);  // the same action held twice: it begins once
     input.key(SDLK_d, true);
-    input.key(SDLK_LEFT, false);                // the trigger still holds the brake
+    input.key(SDLK_LEFT, false);                // the trigger still holds action 1
     input.pad(PadButton::LeftTrigger, false);
     input.key(SDLK_d, false);
     input.key(SDLK_d, false);                   // a release without a press does nothing
-    input.pad(PadButton::A, true);              // A is the throttle where no button is in view
+    input.pad(PadButton::A, true);              // A holds its action where no button is in view
     input.pad(PadButton::A, false);
-    std::vector<std::string> expected = {"began left", "began right", "ended left", "ended right", "began right",
-                                         "ended right"};
+    input.key(SDLK_RIGHT, true);                // bound to nothing
+    input.key(SDLK_RIGHT, false);
+    std::vector<std::string> expected = {"began 1", "began 2", "ended 1", "ended 2", "began 2", "ended 2"};
     EXPECT_EQ(layer->events, expected);
     // A mouse press is a touch with the origin turned to the bottom left.
     layer->events.clear();

@@ -2,6 +2,7 @@
 // and what a run is given (engine/host.h is what a platform gives it).
 #pragma once
 
+#include "engine/input.h"
 #include "engine/json.h"
 #include "engine/math.h"
 
@@ -78,6 +79,8 @@ struct RunOptions {
     bool stretch = false;
     Size layoutSize{1136, 640};      // the shape of that rectangle
     std::string assetRoot;
+    // What the game's keys and pad buttons hold where no menu is in view.
+    ActionBindings actions;
 };
 
 // The game's entry, as main() is a program's: the host that starts the

@@ -91,6 +91,9 @@ public:
     void touchesMoved(const std::vector<Touch>& touches);
     void touchesEnded(const std::vector<Touch>& touches);
     void keyReleased(Key key);
+    // One of the game's actions began or ended (see eng::ActionBindings).
+    void actionBegan(int action);
+    void actionEnded(int action);
 
     // --- driven by the host loop ---
     // One fixed frame of game work.

@@ -33,7 +33,7 @@ class HostEvents {
 public:
     virtual ~HostEvents() = default;
     // Touches, pointers, keys and pads go here, in drawable pixels.
-    virtual TouchInput& input() = 0;
+    virtual InputRouter& input() = 0;
     // The window's or the drawable's size changed: the loop reads both again.
     virtual void viewResized() = 0;
     // The window lost or regained the keyboard focus.

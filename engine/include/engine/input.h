@@ -1,23 +1,28 @@
-// Input as the screens see it: touches and the Back key, nothing else.
+// Input as the screens see it: touches, the Back key and the game's own
+// actions.
 //
 // On desktop the left mouse button is one touch and SDL touch events are
 // touches, in window points mapped through the game's view. Keys and game pads
-// become the same touches and Back presses (TouchInput below), so every screen
-// is driven by the paths a phone drives:
+// (InputRouter below) move a visible focus over the menus' buttons and press
+// them, give the Back key, and, where no button is in view, hold the actions
+// the game binds them to (ActionBindings):
 //
-//   key / pad button                 in a race            where buttons are in view
-//   Right, D, d-pad right, RT, A     throttle (right half) Right: next focus or page
-//   Left, A, d-pad left, LT, B       brake (left half)     Left: previous focus or page
-//   Up, W, Down, S, d-pad up/down    -                     move the focus
-//   Return, keypad Enter, Space, A   -                     press the focused button
-//   Escape, Backspace, Start, Back   Escape (Back)         Escape (Back; B too)
-//   AC Back (a phone's Back)         Back key              Back key
-//   shoulder buttons                 -                     page the carousel
+//   key / pad button                 where buttons are in view      elsewhere
+//   Right, D, d-pad right            next focus or page             its action
+//   Left, A, d-pad left              previous focus or page         its action
+//   Up, W, Down, S, d-pad up/down    move the focus                 -
+//   Return, keypad Enter, Space      press the focused button       -
+//   pad A                            press the focused button       its action
+//   pad B                            Escape (Back)                  its action
+//   Escape, Backspace, Start, Back   Escape (Back)                  Escape (Back)
+//   AC Back (a phone's Back)         Back key                       Back key
+//   shoulder buttons                 page the carousel              -
+//   triggers                         -                              their action
 //
 // "In view" means a running menu shows a button inside the game's view (the
 // garage, the track selection, a race's pause and result panels); a race in
-// motion has none, so there the keys are pedals. What a press started, its
-// release ends, even if the screen changed in between.
+// motion has none, so there the keys hold the game's actions. What a press
+// started, its release ends, even if the screen changed in between.
 #pragma once
 
 #include "engine/math.h"
@@ -25,6 +30,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -51,11 +58,34 @@ enum class PadButton {
 bool padButtonFromName(const std::string& name, PadButton& out);
 const char* padButtonName(PadButton b);
 
-// Turns the host's raw input into what the director delivers: pointer or
-// finger events in window points (origin top left), keys by SDL keycode, and
-// pad buttons. One instance lives in the host loop.
-class TouchInput {
+// The game's actions (a race's throttle, its brake) are numbers above 0 that
+// the game chooses; keys and pad buttons bound to one hold it where no menu
+// button is in view. It begins as the first of its keys and buttons goes down
+// and ends as the last comes up, and the running scene's layers hear both
+// (Layer::onActionBegan, Layer::onActionEnded). A key or button bound to no
+// action does only what the table above gives it.
+class ActionBindings {
 public:
+    // A key by SDL's key name, as a test script writes it ("Right", "d");
+    // an unknown name is a programmer's mistake.
+    void bindKey(std::string_view keyName, int action);
+    void bindPad(PadButton button, int action);
+    // The action of a key (SDL keycode) or pad button, 0 for none.
+    int ofKey(int keycode) const;
+    int ofPad(PadButton button) const;
+
+private:
+    std::map<int, int> keys_;
+    std::map<PadButton, int> pads_;
+};
+
+// Routes the host's raw input: pointer or finger events in window points
+// (origin top left) become touches; keys by SDL keycode and pad buttons move
+// and press the menu focus, give the Back key, or hold the game's actions.
+// One instance lives in the host loop.
+class InputRouter {
+public:
+    explicit InputRouter(ActionBindings actions = {}) : actions_(std::move(actions)) {}
     void down(int id, float x, float yFromTop);
     void move(int id, float x, float yFromTop);
     void up(int id, float x, float yFromTop);
@@ -81,27 +111,32 @@ public:
     }
     static constexpr int kFocusClickFrames = 6;  // 0.1 s
 
-    static constexpr int kLeftPedal = 1001, kRightPedal = 1002, kFocusTouch = 1003;
+    // The touch a focused button is pressed with (script touches are 0..1000).
+    static constexpr int kFocusTouch = 1003;
 
 private:
     // What one key or pad button does while it is held.
-    enum class Held { Nothing, Brake, Throttle, Press, Back, Escape };
-    // The moves a key or button can make.
-    enum class Meaning { None, Left, Right, Up, Down, Press, Back, Escape, PressOrThrottle, EscapeOrBrake, PageLeft,
-                         PageRight, Brake, Throttle };
-    void begin(int source, Meaning m);
+    enum class Held { Nothing, Action, Press, Back, Escape };
+    struct Hold {
+        Held what = Held::Nothing;
+        int action = 0;
+    };
+    // What a key or button does where buttons are in view.
+    enum class Meaning { None, Left, Right, Up, Down, Press, Back, Escape, PageLeft, PageRight };
+    void begin(int source, Meaning m, int action);
     void end(int source);
     void touchDown(int id, Vec2 viewPoint);
     void touchUp(int id, Vec2 viewPoint);
     Touch ending(int id, Vec2 viewPoint);  // the touch as it ends, forgotten
-    // A finger on one half, held while any key or button holds that pedal.
-    void pedal(bool left, int source, bool pressed);
+    // The game's action, held while any key or button holds it.
+    void holdAction(int action, int source, bool pressed);
 
     std::map<int, Touch> active_;
     std::set<int> focusClick_;       // pointers of the click that gave the focus back
     int focusClickFrames_ = 0;
-    std::map<int, Held> held_;       // source -> what its press started
-    std::set<int> pedalSources_[2];  // who holds the left / right pedal
+    ActionBindings actions_;
+    std::map<int, Hold> held_;                  // source -> what its press started
+    std::map<int, std::set<int>> actionHolders_;  // action -> the sources holding it
 };
 
 }  // namespace eng

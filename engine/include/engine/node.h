@@ -200,6 +200,10 @@ public:
     virtual void onTouchesMoved(const std::vector<Touch>& touches);
     virtual void onTouchesEnded(const std::vector<Touch>& touches);
     virtual void onKeyReleased(Key key);
+    // The game's own actions, held by the keys and pad buttons bound to them
+    // (eng::ActionBindings); every layer of the running scene hears them.
+    virtual void onActionBegan(int /*action*/) {}
+    virtual void onActionEnded(int /*action*/) {}
 
     // The app is going to the background (where a phone may end it) or is
     // ending: the running screen saves what must outlive the process. It must
