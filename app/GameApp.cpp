@@ -1,8 +1,12 @@
 #include "GameApp.h"
 
+#include "game_state.h"
+#include "screens.h"
+#include "settings.h"
+
+#include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/node.h"
-#include "screens.h"
 
 void GameApp::initGLContextAttrs(eng::GLContextAttrs& attrs) {
     attrs.red = 8;
@@ -20,6 +24,10 @@ bool GameApp::applicationDidFinishLaunching() {
     director.assets().decodeAhead(screenImages(first));
     if (!eng::GLView::exists()) eng::GLView::create("My Game");
     director.setAnimationInterval(1.0 / 60);
+    // The sound as the switch left it at the last launch, from the splash on.
+    const float volume = musicValue ? 1.0f : 0.0f;
+    eng::Audio::get().setEffectsVolume(volume);
+    eng::Audio::get().setBackgroundMusicVolume(volume);
     director.runWithScene(createNamedScreen(first));
     return true;
 }
@@ -52,6 +60,15 @@ void GameApp::applicationWillEnterForeground() { eng::Director::get().startAnima
 void GameApp::applicationDidLoseFocus() {
     if (eng::Layer* screen = runningScreen()) screen->onFocusLost();
     applicationDidEnterBackground();
+}
+
+// The window's own size only while it is not on the whole screen: that is
+// the size it comes back to.
+void GameApp::applicationWindowChanged(eng::Size windowPoints, bool fullscreen) {
+    setSettingValue(setting::kFullscreen, fullscreen ? 1 : 0);
+    if (fullscreen) return;
+    setSettingValue(setting::kWindowWidth, int(windowPoints.width));
+    setSettingValue(setting::kWindowHeight, int(windowPoints.height));
 }
 
 void GameApp::applicationWillTerminate() { saveRunningScreen(); }

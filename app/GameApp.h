@@ -17,6 +17,8 @@ public:
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
     void applicationDidLoseFocus() override;
+    // Remembered in our settings for the next launch.
+    void applicationWindowChanged(eng::Size windowPoints, bool fullscreen) override;
     void applicationWillTerminate() override;
 
 private:

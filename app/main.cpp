@@ -6,6 +6,8 @@
 #include "GameApp.h"
 #include "game_state.h"
 #include "screens.h"
+#include "settings.h"
+
 #include "race/RaceLayer.h"
 
 #include "engine/app.h"
@@ -42,8 +44,10 @@ const char* kUsage = R"(usage: laptap [options]
   --native              (./play only) run the plain binary instead of the desktop Java host
   --headless            render offscreen (no display needed); never opens a sound device
   --no-render           no window and no drawing (logic only)
-  --size WxH            window size in points, 64 to 8192 each (default 1136x640)
-  --fullscreen          start on the whole screen (F11 or Alt+Enter switches while playing)
+  --size WxH            window size in points, 64 to 8192 each (default: as the window
+                        was left, first 1136x640)
+  --fullscreen          start on the whole screen (F11 or Alt+Enter switches while playing;
+                        default: as the window was left)
   --stretch             fill the whole window, stretching the layout as a phone does,
                         instead of the largest 1136:640 rectangle with bars
   --data-dir DIR        where the store and unlock files live
@@ -104,6 +108,17 @@ std::string defaultAssetRoot() {
     return 2;
 }
 
+// The sound switch and the window as the player left them, where the command
+// line says nothing else (a --set of musicValue comes after).
+void rememberWhatThePlayerSet(eng::HostOptions& host, bool sizeGiven, bool fullscreenGiven) {
+    musicValue = settingInRange(setting::kSoundOn, 1, 0, 1) == 1;
+    if (!sizeGiven) {
+        host.width = settingInRange(setting::kWindowWidth, host.width, 64, 8192);
+        host.height = settingInRange(setting::kWindowHeight, host.height, 64, 8192);
+    }
+    if (!fullscreenGiven) host.fullscreen = settingInRange(setting::kFullscreen, 0, 0, 1) == 1;
+}
+
 }  // namespace
 
 int laptap_main(int argc, char** argv) {
@@ -113,6 +128,7 @@ int laptap_main(int argc, char** argv) {
     std::string start, dataDir;
     std::vector<std::pair<std::string, std::string>> sets;
     unsigned long long seed = 1;
+    bool sizeGiven = false, fullscreenGiven = false;  // else as the player left them
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const char* what) -> const char* {
@@ -130,7 +146,7 @@ int laptap_main(int argc, char** argv) {
         } else if (arg == "--no-render") {
             options.host.noRender = true;
         } else if (arg == "--fullscreen") {
-            options.host.fullscreen = true;
+            options.host.fullscreen = fullscreenGiven = true;
         } else if (arg == "--stretch") {
             options.stretch = true;
         } else if (arg == "--size") {
@@ -138,6 +154,7 @@ int laptap_main(int argc, char** argv) {
             if (!parseSize(v, options.host.width, options.host.height)) {
                 return badCommandLine("--size %s: expected WxH, each 64 to 8192, e.g. 1136x640", v);
             }
+            sizeGiven = true;
         } else if (arg == "--data-dir") {
             dataDir = value("a folder");
         } else if (arg == "--assets") {
@@ -182,12 +199,13 @@ int laptap_main(int argc, char** argv) {
     if (!start.empty() && !checkScreenName(start, error)) {
         return badCommandLine("--start %s: %s", start.c_str(), error.c_str());
     }
+    if (!dataDir.empty()) eng::setWritableDir(dataDir);
+    rememberWhatThePlayerSet(options.host, sizeGiven, fullscreenGiven);
     for (auto& [name, v] : sets) {
         if (!game_state::set(name, v, error)) {
             return badCommandLine("--set %s=%s: %s", name.c_str(), v.c_str(), error.c_str());
         }
     }
-    if (!dataDir.empty()) eng::setWritableDir(dataDir);
     // Two copies on one folder would each spend the coins they read at their start.
     if (eng::lockWritableDir() == eng::DirLock::Busy) {
         std::string dir = eng::writableDir();

@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -17,6 +18,7 @@ struct Settings {
     bool loaded = false;
     bool keepFile = false;  // something is there that is not ours to replace
     std::map<std::string, int> values;
+    std::set<std::string> warnedRange;  // values already said to be out of range
 };
 
 Settings& settings() {
@@ -39,6 +41,7 @@ void load() {
     s.loaded = true;
     s.keepFile = false;
     s.values.clear();
+    s.warnedRange.clear();
     // Read like the other save files: never blocking, never through a link.
     eng::SaveFileRead file = eng::readSaveFile(path(), kMaxBytes);
     switch (file.status) {
@@ -56,35 +59,50 @@ void load() {
         return;
     case eng::SaveFileRead::Status::Read: break;
     }
+    // A damaged line costs only its own value; one warning tells them all.
     std::istringstream in(file.content);
-    std::string name;
-    long long value = 0;
-    std::map<std::string, int> read;
+    int lineNumber = 0, damaged = 0, firstDamaged = 0;
     for (std::string line; std::getline(in, line);) {
+        ++lineNumber;
         if (line.empty()) continue;
         std::istringstream words(line);
-        std::string rest;
+        std::string name, rest;
+        long long value = 0;
         if (!(words >> name >> value) || (words >> rest) || !validName(name) || value < INT32_MIN ||
             value > INT32_MAX) {
-            eng::logWarning("SETTINGS: %s: damaged; using the defaults", path().c_str());
-            return;
+            if (damaged++ == 0) firstDamaged = lineNumber;
+            continue;
         }
-        read[name] = int(value);
+        s.values[name] = int(value);
     }
-    s.values = std::move(read);
+    if (damaged > 0)
+        eng::logWarning("SETTINGS: %s: %d damaged line%s (the first is line %d); %s the default%s",
+                        eng::printable(path()).c_str(), damaged, damaged == 1 ? "" : "s", firstDamaged,
+                        damaged == 1 ? "its value is" : "their values are", damaged == 1 ? "" : "s");
 }
 
 }  // namespace
 
-int settingValue(const char* name) {
+int settingValue(const char* name, int fallback) {
     load();
     auto it = settings().values.find(name);
-    return it == settings().values.end() ? 0 : it->second;
+    return it == settings().values.end() ? fallback : it->second;
+}
+
+int settingInRange(const char* name, int fallback, int lo, int hi) {
+    int v = settingValue(name, fallback);
+    if (v >= lo && v <= hi) return v;
+    if (settings().warnedRange.insert(name).second)
+        eng::logWarning("SETTINGS: %s: %s %d is not %d to %d; using %d", eng::printable(path()).c_str(), name, v, lo,
+                        hi, fallback);
+    return fallback;
 }
 
 void setSettingValue(const char* name, int value) {
     assert(validName(name));
     load();
+    auto it = settings().values.find(name);
+    if (it != settings().values.end() && it->second == value) return;
     settings().values[name] = value;
     if (settings().keepFile) return;  // kept in memory for this run only
     std::string text;

@@ -4,6 +4,7 @@
 #include "app/layout.h"
 #include "app/save_data.h"
 #include "app/screens.h"
+#include "app/settings.h"
 #include "engine/actions.h"
 #include "engine/audio.h"
 #include "engine/director.h"
@@ -302,6 +303,7 @@ void CarMenu::musicCall() {
     float volume = musicValue ? 1.0f : 0.0f;
     audio.setEffectsVolume(volume);
     audio.setBackgroundMusicVolume(volume);
+    setSettingValue(setting::kSoundOn, musicValue ? 1 : 0);  // for the next launch too
 }
 
 void CarMenu::rateCall() {

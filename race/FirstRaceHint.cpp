@@ -69,7 +69,7 @@ std::vector<std::string> imagesAtStart() {
 
 void throttled(Layer& race) {
     Node* hint = race.childByTag(kHintTag);
-    if (!hint || hint->numberOfRunningActions() > 0) return;
+    if (!hint || !hint->isVisible() || hint->numberOfRunningActions() > 0) return;
     hint->runAction(sequence({fadeOut(kFadeSeconds), callFuncN([](Node* n) { n->setVisible(false); })}));
     setSettingValue(kSeenFlag, 1);
 }

@@ -129,6 +129,11 @@ std::unique_ptr<Gfx> DesktopHost::openView(const std::string& title, const GLCon
     // No high-DPI drawable: the screens scale their layout by pixels and the
     // default camera maps points, so the two must be the same on desktop.
     window_ = openWindow(options_.width, options_.height);
+    if (options_.fullscreen) {
+        // The size it comes back to when the whole screen is switched off.
+        windowedW_ = options_.width;
+        windowedH_ = options_.height;
+    }
     if (window_) context_ = SDL_GL_CreateContext(window_);
     if (!window_ || !context_) {
         logWarning("GL: cannot open a %dx%d GL ES 2 surface (%s); running without drawing", options_.width,

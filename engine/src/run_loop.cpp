@@ -85,18 +85,23 @@ void RunLoop::openView(const std::string& title) {
     GLContextAttrs attrs;
     app_.initGLContextAttrs(attrs);
     gfx_ = host_.openView(title, attrs);
-    viewResized();
+    takeViewSize();
     Director::get().setGfx(gfx_.get());
     Director::get().setHasView(true);
 }
 
 // The screens see the layout's own size in the view rectangle (the picture is
 // scaled to it), or, stretched, the whole window as it was when they were made.
-void RunLoop::viewResized() {
+void RunLoop::takeViewSize() {
     Size px = host_.drawablePixels();
     Rect view = fitView(options_, int(px.width), int(px.height));
     Size viewSize = options_.stretch ? Size{view.width, view.height} : options_.layoutSize;
     Director::get().setWindowView(px, view, viewSize);
+}
+
+void RunLoop::viewResized() {
+    takeViewSize();
+    app_.applicationWindowChanged(host_.windowPoints(), host_.isFullscreen());
 }
 
 void RunLoop::focusChanged(bool focused) {

@@ -70,6 +70,8 @@ private:
     // Plays up to `count` frames; true when one of them stepped the game.
     bool playFrames(int count);
     void draw();
+    // The view rectangle and size from the host's drawable.
+    void takeViewSize();
 
     AppDelegate& app_;
     Host& host_;

@@ -488,6 +488,50 @@ TEST(Desktop, TheFirstRaceHintShowsUntilTheFirstThrottleAndChangesNoMotion) {
     EXPECT_EQ(shade(first.run.path("after.png")), shade(second.run.path("after.png")));
 }
 
+// The window's size and whether it filled the screen come back at the next
+// launch (the command line still decides when it says), and settings.txt is
+// written only when a value changes; a damaged or impossible value gives its
+// default and one warning, and the others still count.
+TEST(Desktop, TheGameRemembersTheWindowAndWritesOnlyChanges) {
+    namespace fs = std::filesystem;
+    auto windowOf = [](const testing_game::Run& r) { return r.state("s.json")["window"]; };
+    std::string dir = testing_game::freshDir("remembered");
+    auto resized = runGame({"--headless", "--start", "garage", "--frames", "20"},
+                           line(5, "resize 800 480") + line(10, "resize 900 500"), dir);
+    ASSERT_EQ(resized.exitCode, 0) << resized.err;
+    std::ifstream in(dir + "/data/settings.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "fullscreen 0\nwindowHeight 500\nwindowWidth 900\n");
+    auto again = runGame({"--headless", "--start", "garage", "--frames", "3"}, line(2, "state @/s.json"), dir);
+    EXPECT_EQ(windowOf(again), json::parse("[900, 500]"));
+    auto told = runGame({"--headless", "--size", "640x400", "--start", "garage", "--frames", "3"},
+                        line(2, "state @/s.json"), dir);
+    EXPECT_EQ(windowOf(told), json::parse("[640, 400]")) << "--size wins";
+
+    std::string damaged = testing_game::freshDir("remembered-damaged");
+    fs::create_directories(damaged + "/data");
+    std::ofstream(damaged + "/data/settings.txt") << "windowWidth wide\nwindowHeight 99999\nsoundOn 0\n";
+    auto r = runGame({"--headless", "--start", "garage", "--frames", "3"}, line(2, "state @/s.json"), damaged);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(windowOf(r), json::parse("[1136, 640]"));
+    EXPECT_EQ(r.state("s.json")["globals"]["musicValue"], false) << "the good line still counts";
+    size_t warnings = 0;
+    for (size_t at = r.err.find("SETTINGS:"); at != std::string::npos; at = r.err.find("SETTINGS:", at + 1)) ++warnings;
+    EXPECT_EQ(warnings, 2u) << r.err;
+    EXPECT_NE(r.err.find("1 damaged line (the first is line 1)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("windowHeight 99999 is not 64 to 8192; using 640"), std::string::npos) << r.err;
+
+    // 52 throttle presses in a first race: the hint's flag is written once.
+    std::string presses;
+    for (int i = 0; i < 52; ++i) presses += tap(20 + 6 * i, {900, 320});
+    RaceRun first = race(kBase, {}, 20 + 6 * 52 + 5, {}, presses);
+    int writes = 0;
+    for (auto& ev : first.events)
+        if (ev["event"] == "file_written" && ev["path"].get<std::string>().find("settings.txt") != std::string::npos)
+            ++writes;
+    EXPECT_EQ(writes, 1);
+}
+
 TEST(Desktop, BadScriptsAndOptionsSayWhatIsWrong) {
     std::string dir = testing_game::freshDir("bad-script");
     std::filesystem::create_directories(dir + "/folder");

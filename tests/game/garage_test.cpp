@@ -280,7 +280,8 @@ TEST(Garage, BuyingTheSecondCar) {
 }
 
 // Select stores the car and the bank and goes on to the track selection; the
-// muted sound goes with it into the race, but a relaunch starts with sound again.
+// muted sound goes with it into the race, and a relaunch remembers it from the
+// splash on (our settings.txt, beside the saves).
 TEST(Garage, SelectCarriesTheChoiceAndTheMutedSound) {
     std::string dir = garageDir({{"Distance", 7}}, "1\n0\n1\n0\n0\n");
     Script s;
@@ -305,12 +306,22 @@ TEST(Garage, SelectCarriesTheChoiceAndTheMutedSound) {
     EXPECT_EQ(music.back()["value"], 0);
     EXPECT_EQ(effects.back()["value"], 0);
 
+    EXPECT_EQ(readText(dir + "/data/settings.txt"), "soundOn 0\n");
+
     GameRun again = runGame(garageArgs(3), Script().state(2, "garage.json").str(), dir);
     json g = again.state("garage.json");
-    EXPECT_EQ(g["globals"]["musicValue"], true);
-    EXPECT_EQ(g["layer"]["soundSwitch"], 0);
-    EXPECT_EQ(g["layer"]["musicVolume"], 1);
+    EXPECT_EQ(g["globals"]["musicValue"], false);
+    EXPECT_EQ(g["layer"]["soundSwitch"], 1);
+    EXPECT_EQ(g["layer"]["musicVolume"], 0);
     EXPECT_EQ(g["layer"]["currentCar"], 2);
+    // The splash too plays at the volumes the switch left.
+    GameRun splash = runGame({"--no-render", "--frames", "3"}, "", dir);
+    auto splashFx = events(splash, "effects_volume"), splashMusic = events(splash, "music_volume");
+    ASSERT_FALSE(splashFx.empty());
+    ASSERT_FALSE(splashMusic.empty());
+    EXPECT_EQ(splashFx.front()["value"], 0);
+    EXPECT_EQ(splashMusic.front()["value"], 0);
+    EXPECT_EQ(splashFx.front()["frame"], 0) << "before the splash's first sound";
 }
 
 // Both views drawn at two window sizes: the buttons are where the taps go,

@@ -30,6 +30,9 @@ public:
     // by default the same as the background and the foreground.
     virtual void applicationDidLoseFocus() { applicationDidEnterBackground(); }
     virtual void applicationDidRegainFocus() { applicationWillEnterForeground(); }
+    // The player resized the window or switched the whole screen on or off
+    // (a desktop): the window's size in points, and whether it fills the screen.
+    virtual void applicationWindowChanged(Size /*windowPoints*/, bool /*fullscreen*/) {}
     // The run is ending cleanly (the window closed, a quit, the last frame of
     // --frames, the app ended itself), before the scene is let go.
     virtual void applicationWillTerminate() {}
