@@ -1,6 +1,7 @@
 #include "GameApp.h"
 
 #include "game_state.h"
+#include "save_data.h"
 #include "screens.h"
 #include "settings.h"
 
@@ -19,6 +20,8 @@ void GameApp::initGLContextAttrs(eng::GLContextAttrs& attrs) {
 
 bool GameApp::applicationDidFinishLaunching() {
     eng::Director& director = eng::Director::get();
+    // Written as the game writes them, so the screens load them as saved.
+    for (auto& [key, value] : stores_) saveStoreKey(key.c_str(), value);
     const std::string first = firstScreen_.empty() ? "splash" : firstScreen_;
     // Creating the GL context takes longer than decoding the first screen's images.
     director.assets().decodeAhead(screenImages(first));

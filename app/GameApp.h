@@ -6,12 +6,17 @@
 #include "engine/node.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class GameApp : public eng::AppDelegate {
 public:
+    // Store keys and values written at launch, before the first screen (--store).
+    using StoreValues = std::vector<std::pair<std::string, int>>;
     // `firstScreen` names the first screen to run (as --start does); empty
     // runs the game's own first screen, the splash.
-    explicit GameApp(std::string firstScreen = {}) : firstScreen_(std::move(firstScreen)) {}
+    explicit GameApp(std::string firstScreen = {}, StoreValues stores = {})
+        : firstScreen_(std::move(firstScreen)), stores_(std::move(stores)) {}
     void initGLContextAttrs(eng::GLContextAttrs& attrs) override;
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
@@ -23,4 +28,5 @@ public:
 
 private:
     std::string firstScreen_;
+    StoreValues stores_;
 };

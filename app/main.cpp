@@ -5,6 +5,7 @@
 #include "entry.h"
 #include "GameApp.h"
 #include "game_state.h"
+#include "save_data.h"
 #include "screens.h"
 #include "settings.h"
 
@@ -54,7 +55,11 @@ const char* kUsage = R"(usage: laptap [options]
                         (default $XDG_DATA_HOME/laptap/ or ~/.local/share/laptap/)
   --assets DIR          the asset root (default: the build's generated assets)
   --start SCREEN        first screen: race1..race5, garage, tracks, splash, blank
-  --set NAME=VALUE      set a shared global before the first screen (repeatable)
+  --set NAME=VALUE      set a shared global before the first screen (repeatable); the
+                        screens reload total, highScore, carSelected, trackSelected and
+                        the unlock flags from the saves: use --store for those
+  --store KEY=VALUE     write a store key (Distance, HIGHSCORE, CarChoose, TrackChoose) into
+                        the data folder before the run, as the game writes it (repeatable)
   --script FILE         scripted input and captures, one "FRAME command" a line
   --frames N            stop after N frames (0 or more)
   --trace FILE          JSON lines of what the run did
@@ -75,6 +80,25 @@ bool parseWhole(std::string_view s, T& out) {
     if (s.empty() || s[0] == '-' || s[0] == '+') return false;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
+}
+
+// A whole decimal number with an optional minus sign, all of `s`, that fits an int.
+bool parseInt(std::string_view s, int& out) {
+    if (s.empty() || s[0] == '+') return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool isStoreKey(const std::string& key) {
+    for (const char* k : kStoreKeys)
+        if (key == k) return true;
+    return false;
+}
+
+std::string storeKeyList() {
+    std::string out;
+    for (const char* k : kStoreKeys) out += (out.empty() ? "" : ", ") + std::string(k);
+    return out;
 }
 
 bool parseSize(std::string_view s, int& w, int& h) {
@@ -127,6 +151,7 @@ int laptap_main(int argc, char** argv) {
     options.actions = pedalBindings();
     std::string start, dataDir;
     std::vector<std::pair<std::string, std::string>> sets;
+    std::vector<std::pair<std::string, int>> stores;
     unsigned long long seed = 1;
     bool sizeGiven = false, fullscreenGiven = false;  // else as the player left them
     for (int i = 1; i < argc; ++i) {
@@ -168,6 +193,18 @@ int laptap_main(int argc, char** argv) {
                 return badCommandLine("--set %s: expected NAME=VALUE", kv.c_str());
             }
             sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+        } else if (arg == "--store") {
+            std::string kv = value("KEY=VALUE");
+            auto eq = kv.find('=');
+            const std::string key = kv.substr(0, eq == std::string::npos ? kv.size() : eq);
+            int v = 0;
+            if (eq == std::string::npos || !isStoreKey(key)) {
+                return badCommandLine("--store %s: expected KEY=VALUE, KEY one of %s", kv.c_str(), storeKeyList().c_str());
+            }
+            if (!parseInt(std::string_view(kv).substr(eq + 1), v)) {
+                return badCommandLine("--store %s: expected a whole number from %d to %d", kv.c_str(), INT_MIN, INT_MAX);
+            }
+            stores.emplace_back(key, v);
         } else if (arg == "--script") {
             options.test.scriptFile = value("a file");
         } else if (arg == "--frames") {
@@ -213,6 +250,7 @@ int laptap_main(int argc, char** argv) {
         std::fprintf(stderr, "another Lap Tap is running on %s\n", eng::printable(dir, 4096).c_str());
         return 1;
     }
+
     eng::seedRandom(uint64_t(seed));
     options.test.writeGlobals = [](eng::JsonWriter& j) { game_state::write(j); };
     options.test.setGlobal = [](const std::string& name, const std::string& value, bool apply, std::string& why) {
@@ -221,7 +259,7 @@ int laptap_main(int argc, char** argv) {
 
     eng::Audio::get().open(options.host.headless || options.host.noRender ? eng::Audio::Device::Dummy
                                                                  : eng::Audio::Device::Default);
-    GameApp app(start);
+    GameApp app(start, stores);
     int rc = eng::runApplication(app, options);
     eng::Audio::get().close();
     return rc;

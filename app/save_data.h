@@ -12,6 +12,9 @@
 // Main thread only.
 #pragma once
 
+// The store's keys: the bank, the best score, the chosen car and circuit.
+inline constexpr const char* kStoreKeys[] = {"Distance", "HIGHSCORE", "CarChoose", "TrackChoose"};
+
 inline constexpr const char* kCarsListFile = "vehicles.txt";
 inline constexpr const char* kTracksListFile = "character.txt";
 

@@ -562,6 +562,10 @@ TEST(Desktop, BadScriptsAndOptionsSayWhatIsWrong) {
         {{"--start", "\x1b]0;title\x07"}, "", "--start \\x1b]0;title\\x07: unknown screen"},
         {{"--\xc3\x28"}, "", "unknown option --\\xc3( (see --help)"},
         {{"--set", "a\x9b" "1m"}, "", "--set a\\x9b1m: expected NAME=VALUE"},
+        {{"--store", "total=5"}, "", "--store total=5: expected KEY=VALUE, KEY one of Distance, HIGHSCORE"},
+        {{"--store", "Distance"}, "", "--store Distance: expected KEY=VALUE"},
+        {{"--store", "Distance=12x"}, "", "--store Distance=12x: expected a whole number from -2147483648"},
+        {{"--store", "HIGHSCORE=2147483648"}, "", "--store HIGHSCORE=2147483648: expected a whole number"},
         {{"--script", dir + "/no\x1b"}, "", "cannot read script " + dir + "/no\\x1b: no such file"},
     };
     for (const Case& row : cases) {

@@ -159,3 +159,46 @@ TEST(Saves, SaveFilesThatAreNotPlainFilesDoNotStopTheGame) {
     EXPECT_TRUE(fs::is_fifo(dir + "/data/store.txt"));
     EXPECT_TRUE(fs::is_symlink(dir + "/data/vehicles.txt"));
 }
+
+// --store starts a run with given saves, written as the game writes them, so
+// every screen's load finds them (a --set of total would be reloaded over at
+// once); they stay for the next launch, and a bad one writes nothing at all.
+TEST(Saves, StoreValuesFromTheCommandLineReachEveryScreen) {
+    struct Case {
+        const char* start;
+        std::vector<std::string> stores;
+        std::vector<std::pair<std::string, json>> expect;  // a global or a layer member, and its value
+    };
+    const Case cases[] = {
+        {"garage", {"Distance=777", "CarChoose=3"}, {{"total", 777}, {"layer.coinLabel", "777"}, {"layer.currentCar", 3}}},
+        {"tracks", {"Distance=120", "TrackChoose=4"}, {{"total", 120}, {"layer.currentTrack", 4}}},
+        {"race2", {"Distance=55", "HIGHSCORE=9"}, {{"total", 55}, {"highScore", 9}, {"layer.labels.coinCount", "55"}}},
+        {"garage", {"Distance=-3"}, {{"total", -3}}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(std::string(row.start) + " " + row.stores.front());
+        std::string dir = testing_game::freshDir("store-option");
+        std::vector<std::string> args = {"--no-render", "--start", row.start, "--frames", "3"};
+        for (const std::string& kv : row.stores) args.insert(args.end(), {"--store", kv});
+        testing_game::Run run = testing_game::runGame(args, "2 state @/s.json\n", dir);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        json s = run.state("s.json");
+        for (auto& [what, value] : row.expect) {
+            json at = what.rfind("layer.", 0) == 0 ? s["layer"] : s["globals"];
+            std::string path = what.rfind("layer.", 0) == 0 ? what.substr(6) : what;
+            for (size_t dot; (dot = path.find('.')) != std::string::npos; path = path.substr(dot + 1))
+                at = at[path.substr(0, dot)];
+            EXPECT_EQ(at[path], value) << what;
+        }
+        for (const std::string& kv : row.stores) {
+            auto eq = kv.find('=');
+            EXPECT_EQ(storedKey(dir, kv.substr(0, eq)), std::stoi(kv.substr(eq + 1))) << "kept for the next launch";
+        }
+    }
+    // A bad --store, even after a good one, leaves the data folder untouched.
+    std::string dir = testing_game::freshDir("store-option-bad");
+    testing_game::Run bad = testing_game::runGame({"--no-render", "--frames", "3", "--store", "Distance=5", "--store", "Coins=5"}, "",
+                                    dir);
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_FALSE(fs::exists(dir + "/data/store.txt"));
+}
