@@ -67,3 +67,8 @@ std::vector<std::string> screenImages(const std::string& name) {
     if (name == "tracks") return MainMenu::imagesAtStart();
     return {};
 }
+
+std::vector<std::string> screenModels(const std::string& name) {
+    if (name == "garage") return CarMenu::modelsAtStart();
+    return {};
+}

@@ -29,3 +29,5 @@ bool checkScreenName(const std::string& name, std::string& error);
 std::shared_ptr<eng::Scene> createNamedScreen(const std::string& name);
 // The images a named screen draws in its first frame (for decoding them ahead).
 std::vector<std::string> screenImages(const std::string& name);
+// The models a named screen loads in its set-up (for loading them ahead).
+std::vector<std::string> screenModels(const std::string& name);

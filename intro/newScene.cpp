@@ -22,6 +22,11 @@ constexpr int kExplosionFrames = 15;
 constexpr float kExplosionFrameTime = 0.04f;
 // The maker's name stands this many points under the logo.
 constexpr float kNameGap = 30;
+// The garage's images are decoded on a worker from the name's first frame;
+// from this many frames later one of its images or models is made a frame
+// (a few milliseconds each), all ready long before the name has gone.
+constexpr int kReadyAfter = 40;
+constexpr const char* kGarageBackdrop = "res/bg.jpg";
 
 }  // namespace
 
@@ -116,6 +121,28 @@ void newScene::nameAppear() {
     logLine("new scene111111111111 ");
     makerName_ = name.get();
     addChild(name);
+    // 2.6 s before the garage: its set-up would otherwise decode and upload
+    // them all in its one frame. Not its backdrop: held beside the splash's
+    // own pictures, it would take the splash past the memory the garage
+    // itself needs.
+    garageImages_ = screenImages("garage");
+    std::erase(garageImages_, std::string(kGarageBackdrop));
+    garageModels_ = screenModels("garage");
+    Director::get().assets().decodeForLater(garageImages_);
+    readyIn_ = kReadyAfter;
+    scheduleUpdate();
+}
+
+void newScene::update(float) {
+    if (--readyIn_ > 0) return;
+    Assets& assets = Director::get().assets();
+    if (readyImages_.size() < garageImages_.size()) {
+        readyImages_.push_back(assets.texture(garageImages_[readyImages_.size()]));
+    } else if (readyModels_.size() < garageModels_.size()) {
+        readyModels_.push_back(assets.mesh(garageModels_[readyModels_.size()]));
+    } else {
+        unscheduleUpdate();
+    }
 }
 
 void newScene::changeScene() {

@@ -8,6 +8,7 @@
 // pointers point at nodes the layer owns.
 #pragma once
 
+#include "engine/assets.h"
 #include "engine/nodes.h"
 
 #include <memory>
@@ -35,6 +36,8 @@ public:
 
     // The explosion's frames are the splash's alone: they go with the splash.
     void onExit() override;
+    // Readies the garage's images and models, one a frame (see nameAppear).
+    void update(float dt) override;
 
     const char* className() const override { return "newScene"; }
     void writeState(eng::JsonWriter& out) const override;
@@ -42,4 +45,10 @@ public:
 private:
     eng::Sprite* flash_ = nullptr;      // from the strike on
     eng::Sprite* makerName_ = nullptr;  // from 2.4 s on
+    // The garage's images and models, made while the name shows and held
+    // until the garage has taken them.
+    std::vector<std::string> garageImages_, garageModels_;
+    std::vector<std::shared_ptr<eng::Texture>> readyImages_;
+    std::vector<std::shared_ptr<eng::Mesh>> readyModels_;
+    int readyIn_ = 0;  // frames until the next one is made
 };

@@ -56,6 +56,12 @@ std::vector<std::string> CarMenu::imagesAtStart() {
     return v;
 }
 
+std::vector<std::string> CarMenu::modelsAtStart() {
+    std::vector<std::string> v = {"res/stage.c3b"};
+    for (const GarageCar& car : kCars) v.push_back(car.model);
+    return v;
+}
+
 CarMenu::CarMenu() : CarouselMenu(kCarsListFile, vehicles, kPrices) {}
 
 std::shared_ptr<Scene> CarMenu::createScene() {

@@ -21,6 +21,8 @@ public:
     static std::shared_ptr<eng::Scene> createScene();
     // The images the garage draws in its first frame, for decoding them ahead.
     static std::vector<std::string> imagesAtStart();
+    // The models its set-up loads: the stage and the five cars.
+    static std::vector<std::string> modelsAtStart();
     bool init() override;
 
     // designSize, priceText, the arrows, coinLabel, lockButton, priceLabel,
