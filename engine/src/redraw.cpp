@@ -208,7 +208,11 @@ RedrawPlan RedrawPlanner::plan(const FramePicture& frame, int bufferAge) {
 
     Damage now;
     std::vector<PixelRect> rects;
-    now.fullFrame = !damage(frame, rects);
+    // A target of unknown age is drawn in full: telling and merging the
+    // boxes of what changed (hundreds of snowflakes' take most of a
+    // millisecond) would be for nothing. A later frame of known age that
+    // reaches back over this one is drawn in full too.
+    now.fullFrame = bufferAge <= 0 || !damage(frame, rects);
     if (!now.fullFrame) now.rects = mergeRegions(rects, kMaxRegions);
     history_.push_front(std::move(now));
     while (history_.size() > size_t(kHistory)) history_.pop_back();
