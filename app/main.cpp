@@ -4,6 +4,7 @@
 // arguments.
 #include "entry.h"
 #include "GameApp.h"
+#include "desktop_answers.h"
 #include "game_state.h"
 #include "save_data.h"
 #include "screens.h"
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -259,8 +261,12 @@ int laptap_main(int argc, char** argv) {
 
     eng::Audio::get().open(options.host.headless || options.host.noRender ? eng::Audio::Device::Dummy
                                                                  : eng::Audio::Device::Default);
+    // The desktop answers the service buttons in the game's own window; the
+    // requests still go to the Java component first.
+    ServiceAnswers::install(std::make_unique<DesktopAnswers>());
     GameApp app(start, stores);
     int rc = eng::runApplication(app, options);
+    ServiceAnswers::install(nullptr);
     eng::Audio::get().close();
     return rc;
 }

@@ -26,6 +26,7 @@ Circuit base() {
     Circuit c;
     c.track = 1;
     c.raceClass = "Level1";
+    c.name = "MEADOW";
     c.analyticsEvent = "Level 1";
     c.layerPosition = {100, 0};
     c.road = {"res/road.c3b", "res/texture.png", {568, 320}, -30, {4, 4, 1}, 4};
@@ -98,6 +99,7 @@ Circuit variant(int track) {
 Circuit snow() {
     Circuit c = variant(2);
     c.raceClass = "Level2";
+    c.name = "SNOWFALL";
     c.analyticsEvent = "Level 2";
     c.road = {"res/road2.c3b", "res/snow.png", {568, 320}, 0, eng::Vec3(0.1f), 4};
     c.carousel = {"res/road2.c3b", "res/texture2.png"};
@@ -154,6 +156,7 @@ Circuit snow() {
 Circuit water() {
     Circuit c = variant(3);
     c.raceClass = "Level3";
+    c.name = "LAGOON";
     c.analyticsEvent = "Level 3";
     c.physics = false;
     c.road = {"res/road3.c3b", "res/texture3.png", {568, 320}, 0, eng::Vec3(0.117f), 4};
@@ -239,6 +242,7 @@ Circuit twoCoins(int track) {
 Circuit desert() {
     Circuit c = twoCoins(4);
     c.raceClass = "Level4";
+    c.name = "DUNES";
     c.analyticsEvent = "Level 4";
     c.road = {"res/road4.c3b", "res/desert.png", {543, 320}, 20, eng::Vec3(0.09f), 4};
     c.carousel = {"res/road4.c3b", "res/texture4.png"};
@@ -291,6 +295,7 @@ Circuit desert() {
 Circuit green() {
     Circuit c = twoCoins(5);
     c.raceClass = "Level5";
+    c.name = "FOREST";
     c.analyticsEvent = "Level 5";
     c.road = {"res/road5.c3b", "res/texture5.png", {528, 320}, 0, eng::Vec3(0.09f), 4};
     c.carousel = {"res/road5.c3b", "res/texture5.png"};

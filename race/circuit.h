@@ -215,6 +215,7 @@ enum class SetUpLog { OpponentTwoBox, CarSelected };
 struct Circuit {
     int track = 0;                       // 1..5
     const char* raceClass = nullptr;     // "Level1".."Level5"
+    const char* name = nullptr;          // what the player calls it: its plate, the board of scores
     const char* analyticsEvent = nullptr;
     bool physics = true;                 // crashes from body contacts (else the circuit tests distances)
     eng::Vec2 layerPosition{0, 0};

@@ -195,6 +195,7 @@ void RaceLayer::collisionCall() {
     resultHighScoreLabel->setString(high);
     newBestMark->setVisible(beatTheBest);
     ThirdPartyInterface::reportHighScore(highScore);
+    ThirdPartyInterface::reportRun(circuit_.track, score);
     // From here the scene is drawn through the default camera.
     if (camera) {
         auto keep = camera->shared();

@@ -1,8 +1,10 @@
 #include "services/ThirdPartyInterface.h"
+#include "services/ServiceAnswers.h"
 
 #include "engine/jni_bridge.h"
 #include "engine/log.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,7 +24,15 @@ void forward(const char* method) {
     eng::jni::callStatic(kServicesClass, method, "()V");
 }
 
+std::unique_ptr<ServiceAnswers>& answers() {
+    static std::unique_ptr<ServiceAnswers> a;
+    return a;
+}
+
 }  // namespace
+
+ServiceAnswers* ServiceAnswers::installed() { return answers().get(); }
+void ServiceAnswers::install(std::unique_ptr<ServiceAnswers> a) { answers() = std::move(a); }
 
 void ThirdPartyInterface::showInterstitial() {
     eng::logLine("yaar");
@@ -39,9 +49,24 @@ void ThirdPartyInterface::reportHighScore(int score) {
                          {eng::jni::Arg(kLeaderboardId), eng::jni::Arg::javaLong(score)});
 }
 
-void ThirdPartyInterface::showGameCenterInterface() { forward("showLeaderboards"); }
-void ThirdPartyInterface::rate() { forward("rateNow"); }
-void ThirdPartyInterface::showMoreApps() { forward("showCBMoreApps"); }
+void ThirdPartyInterface::showGameCenterInterface() {
+    forward("showLeaderboards");
+    if (ServiceAnswers* a = ServiceAnswers::installed()) a->showLeaderboard();
+}
+
+void ThirdPartyInterface::rate() {
+    forward("rateNow");
+    if (ServiceAnswers* a = ServiceAnswers::installed()) a->rate();
+}
+
+void ThirdPartyInterface::showMoreApps() {
+    forward("showCBMoreApps");
+    if (ServiceAnswers* a = ServiceAnswers::installed()) a->showMoreGames();
+}
+
+void ThirdPartyInterface::reportRun(int track, int score) {
+    if (ServiceAnswers* a = ServiceAnswers::installed()) a->recordScore(track, score);
+}
 void ThirdPartyInterface::cacheInterstitial() { forward("cacheCBInterstitial"); }
 void ThirdPartyInterface::cacheMoreApps() { forward("cacheCBMoreApps"); }
 void ThirdPartyInterface::showBannerAd() { forward("showAd"); }
@@ -49,9 +74,14 @@ void ThirdPartyInterface::hideBannerAd() { forward("hideAd"); }
 
 const char* ThirdPartyInterface::leaderboardId() { return kLeaderboardId.data(); }
 
-// Sharing, analytics, video ads, banners, recording and achievements have no
-// service behind them on this platform.
-void ThirdPartyInterface::sendTweet(const char*) {}
+// Sharing has no Java service behind it; the installed answers, if any,
+// share the line themselves.
+void ThirdPartyInterface::sendTweet(const char* text) {
+    if (ServiceAnswers* a = ServiceAnswers::installed()) a->share(text ? text : "");
+}
+
+// Analytics, video ads, banners, recording and achievements have no service
+// behind them on this platform.
 void ThirdPartyInterface::flurryLogEvent(const char*) {}
 void ThirdPartyInterface::flurryLogEventWithDictionary(const char*, const char*, const char*) {}
 void ThirdPartyInterface::sendFb(const char*) {}

@@ -7,7 +7,9 @@
 // "com/dravenko/utils/NativeUtils" through eng::jni (dropped when there is no
 // Java VM or the method is missing); the others do nothing. Each forwarding
 // call is traced as "service" {name: the Java method, args: its arguments as
-// one text, comma-separated}.
+// one text, comma-separated}. Where the game answers a service itself (the
+// desktop: ServiceAnswers), the leaderboard, rate, more-games and share
+// requests are answered there too, after the Java request.
 #pragma once
 
 namespace eng {
@@ -35,8 +37,12 @@ public:
     static void cacheMoreApps();      // "cacheCBMoreApps"
     static void showBannerAd();       // "showAd"
     static void hideBannerAd();       // "hideAd"
+    /// A race ended: `score` laps on circuit `track` (1..5), for a local
+    /// board where the game keeps one (no Java request).
+    static void reportRun(int track, int score);
 
     // --- accepted and ignored on this platform ---
+    /// Shared by the installed answers where there are some (the desktop).
     static void sendTweet(const char* text);
     static void flurryLogEvent(const char* event);
     static void flurryLogEventWithDictionary(const char* event, const char* key, const char* value);

@@ -52,6 +52,20 @@ void writeState(const std::string& path, long long frame, const std::function<vo
     j.key("layer").beginObject();
     if (layer) layer->writeState(j);
     j.endObject();
+    // A modal layer over the screen (a panel that takes the input), front-most.
+    Layer* modal = nullptr;
+    if (scene)
+        for (auto& k : scene->children())
+            if (k->isLayer() && k.get() != layer && static_cast<Layer*>(k.get())->isModal()) modal = static_cast<Layer*>(k.get());
+    j.key("modal");
+    if (modal) {
+        j.beginObject();
+        j.field("class", modal->className());
+        modal->writeState(j);
+        j.endObject();
+    } else {
+        j.null();
+    }
     j.endObject();
     if (!writeFile(path, j.str() + "\n")) logWarning("STATE: %s: cannot write the file", path.c_str());
 }

@@ -173,9 +173,30 @@ void Director::setGfx(Gfx* gfx) {
 
 namespace {
 
+// The front-most visible modal layer of the scene, if any.
+Layer* modalLayer(Scene* scene) {
+    Layer* found = nullptr;
+    if (!scene) return found;
+    for (auto& k : scene->children())
+        if (k->isLayer() && k->isVisible() && static_cast<Layer*>(k.get())->isModal() &&
+            (!found || k->localZOrder() >= found->localZOrder()))
+            found = static_cast<Layer*>(k.get());
+    return found;
+}
+
+bool inside(const Node* node, const Node* ancestor) {
+    for (const Node* n = node; n; n = n->parent())
+        if (n == ancestor) return true;
+    return false;
+}
+
 template <class F>
 void forEachInputLayer(Scene* scene, F&& f) {
     if (!scene) return;
+    if (Layer* modal = modalLayer(scene)) {
+        f(modal);
+        return;
+    }
     // Front-most first: the scene's children in reverse draw order.
     std::vector<std::shared_ptr<Node>> kids = scene->children();
     std::stable_sort(kids.begin(), kids.end(),
@@ -189,12 +210,13 @@ void forEachInputLayer(Scene* scene, F&& f) {
 void Director::touchesBegan(const std::vector<Touch>& t) {
     auto keep = running_;
     std::vector<Touch> rest;
+    const Layer* modal = modalLayer(keep.get());
     for (const Touch& touch : t) {
         // Buttons first: a touch that presses one stays with its menu.
         Menu* taker = nullptr;
         auto menus = Menu::active();
         for (auto it = menus.rbegin(); it != menus.rend() && !taker; ++it)
-            if ((*it)->touchBegan(touch.location)) taker = *it;
+            if ((!modal || inside(*it, modal)) && (*it)->touchBegan(touch.location)) taker = *it;
         if (taker) {
             menuTouches_[touch.id] = taker;
         } else {

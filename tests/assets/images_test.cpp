@@ -86,6 +86,7 @@ const Expected kImages[] = {
     {"res/particleSmoke.png", 64, 64},    {"res/particleSpark.png", 32, 32},   {"res/particleStar.png", 32, 32},
     {"res/particleSnow.png", 32, 32},     {"res/particleBlast.png", 64, 64},   {"res/statsCard.png", 440, 96},
     {"res/statPip.png", 24, 18},          {"res/newBest.png", 220, 64},
+    {"res/serviceCard.png", 900, 480},
 };
 
 TEST(Images, EveryImageIsWhatItsNameSaysAtItsSize) {

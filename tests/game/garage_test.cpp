@@ -68,7 +68,8 @@ TEST(Garage, ViewsFollowTheStateTable) {
         {"Back on a fresh garage ends", {BackKey}, true, 0, 0, 0, 0, 0, true, {}},
         {"Back ends under the credits", {Credits, BackKey}, true, 0, 1, 0, 0, 1, true, {}},
         {"the sound switch mutes without a click", {Sound}, false, 0, 0, 0, 0, 0, false, {}},
-        {"service buttons", {Rate, Leader, MoreGames}, false, 0, 0, 0, 0, 3, true,
+        // Each answer's panel takes the next Back (and clicks as it closes).
+        {"service buttons", {Rate, BackKey, Leader, BackKey, MoreGames}, false, 0, 0, 0, 0, 5, true,
          {"rateNow", "showLeaderboards", "showCBMoreApps"}},
     };
     for (const Case& c : cases) {

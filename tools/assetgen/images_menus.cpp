@@ -1,5 +1,5 @@
 // What the menus show beside their buttons: the garage's car stats, the track
-// selection's circuit plates and stage light.
+// selection's circuit plates and stage light, the card of the service answers.
 #include "images_parts.h"
 
 #include <algorithm>
@@ -45,9 +45,23 @@ Image statPip() {
     return img;
 }
 
+// The card of the game's answers to the service buttons (the board of best
+// scores, the notices): the credits' navy with its amber border; the game
+// writes on it.
+Image serviceCard() {
+    const int w = 900, h = 480;
+    Image img(w, h);
+    Sdf card = roundRect(10, 8, w - 10, h - 12, 34);
+    drawBold(img, card, vgradient(8, rgba(52, 40, 118), h - 12, rgba(20, 16, 52)), 5, 6, 10);
+    fill(img, subtract(roundRect(22, 20, w - 22, h - 24, 26), roundRect(27, 25, w - 27, h - 29, 22)), pal::panel);
+    fill(img, capsule(140, 98, w - 140.0f, 98, 2), withAlpha(pal::panel, 0.7f));
+    return img;
+}
+
 }  // namespace
 
 void makeMenuImages(ImageSet& set) {
+    set.png("res/serviceCard.png", serviceCard());
     const Font& font = set.display();
     set.png("res/statsCard.png", statsCard(font));
     set.png("res/statPip.png", statPip());

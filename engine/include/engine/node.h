@@ -204,6 +204,11 @@ public:
     // (eng::ActionBindings); every layer of the running scene hears them.
     virtual void onActionBegan(int /*action*/) {}
     virtual void onActionEnded(int /*action*/) {}
+    // A modal layer, while it is on the running scene and visible, takes every
+    // touch and key alone: the layers and menus beneath it hear nothing (a
+    // panel the player must close first).
+    void setModal(bool on) { modal_ = on; }
+    bool isModal() const { return modal_; }
 
     // The app is going to the background (where a phone may end it) or is
     // ending: the running screen saves what must outlive the process. It must
@@ -222,6 +227,7 @@ public:
 private:
     bool touchEnabled_ = false;
     bool keyboardEnabled_ = false;
+    bool modal_ = false;
 };
 
 // The root of one screen. A scene made with a physics world steps it every frame.

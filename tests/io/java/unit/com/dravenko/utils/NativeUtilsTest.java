@@ -116,11 +116,10 @@ public final class NativeUtilsTest {
         String shown = out.toString(StandardCharsets.UTF_8);
         check(shown.contains("Leaderboard boardC") && shown.contains(" 1.       10  2024-05-01 10:00:00"),
                 "the leaderboard is printed without a display: " + shown);
-        check(shown.contains("Rate Lap Tap at " + NativeUtils.PROJECT_PAGE), "the project page is printed: " + shown);
         String[] logged = err.toString(StandardCharsets.UTF_8).split("\n");
-        String[] methods = {"showCBInterstitial", "cacheCBInterstitial", "showCBMoreApps", "cacheCBMoreApps", "showAd",
+        String[] methods = {"rateNow", "showCBInterstitial", "cacheCBInterstitial", "showCBMoreApps", "cacheCBMoreApps", "showAd",
                 "hideAd"};
-        check(logged.length == methods.length, "one log line per ad request: " + String.join("|", logged));
+        check(logged.length == methods.length, "one log line per rate and ad request: " + String.join("|", logged));
         for (int i = 0; i < methods.length && i < logged.length; ++i) {
             check(logged[i].startsWith("NativeUtils: " + methods[i] + ":"), "log line of " + methods[i]);
         }
