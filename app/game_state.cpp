@@ -112,7 +112,8 @@ Global textGlobal(char (&v)[32]) {
 }
 
 const std::map<std::string, Global>& globals() {
-    static const std::map<std::string, Global> table = {
+    // Never destroyed (see eng::Director::get).
+    static const auto& table = *new std::map<std::string, Global>{
         {"total", intGlobal(total)},
         {"score", intGlobal(score)},
         {"highScore", intGlobal(highScore)},

@@ -1,4 +1,6 @@
 // The plain native binary.
 #include "entry.h"
 
-int main(int argc, char** argv) { return laptap_main(argc, argv); }
+#include "engine/app.h"
+
+int main(int argc, char** argv) { return eng::runGame(laptap_main, argc, argv); }

@@ -44,7 +44,7 @@ void parseList(const std::string& text, int (&list)[5]) {
 // One warning per file and fault: the carousels read their file at every
 // step, and a file that stays unusable is said once.
 std::map<std::string, std::string>& warnedFaults() {
-    static std::map<std::string, std::string> faults;
+    static auto& faults = *new std::map<std::string, std::string>;  // never destroyed: see eng::Director::get
     return faults;
 }
 
@@ -103,7 +103,7 @@ bool settlePurchase(eng::Store& store, const char* fileName, int index) {
 // The game's store as storage holds it now, once every purchase a kill
 // interrupted has been ended.
 eng::Store& gameStore() {
-    static std::string settledPath;
+    static std::string& settledPath = *new std::string;
     eng::Store& store = eng::store();
     store.reload();
     if (settledPath != store.path()) {

@@ -22,7 +22,7 @@ struct Settings {
 };
 
 Settings& settings() {
-    static Settings s;
+    static Settings& s = *new Settings;  // never destroyed, as the engine's own: see eng::Director::get
     return s;
 }
 

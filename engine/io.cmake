@@ -1,6 +1,6 @@
-# Save data and the Java side's entrance: the writable directory, durable file
-# writes, the key-value store, the JNI bridge and the Java host's run of the
-# game. Included from the top level.
+# Save data and the process's entrance: the writable directory, durable file
+# writes, the key-value store, the JNI bridge, the start of the game's process
+# (its signals) and the Java host's run of the game. Included from the top level.
 # The JNI headers and VM come from the same JDK as the javac that builds the
 # Java side (the machine may have several).
 find_package(Java 17 REQUIRED COMPONENTS Development Runtime)
@@ -15,7 +15,8 @@ add_library(engine_io STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/store.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/jni_bridge.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/jni_host.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/src/jni_host.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/process_signals.cpp)
 set_target_properties(engine_io PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_include_directories(engine_io PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 # Only the JNI headers: the VM is whoever loads us (the Java host) or a test.

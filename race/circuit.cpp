@@ -1,5 +1,6 @@
 #include "circuit.h"
 
+#include <array>
 #include <cassert>
 
 namespace {
@@ -349,7 +350,8 @@ Circuit green() {
 }  // namespace
 
 const Circuit& circuitOf(int track) {
-    static const Circuit all[kCircuitCount] = {base(), snow(), water(), desert(), green()};
+    // Never destroyed: a race reads its circuit to the last frame (see eng::Director::get).
+    static const auto& all = *new std::array<Circuit, kCircuitCount>{base(), snow(), water(), desert(), green()};
     assert(track >= 1 && track <= kCircuitCount && "circuits are numbered 1 to 5");
     return all[track - 1];
 }

@@ -105,7 +105,7 @@ SDL_RWops* sameFileStream(const std::string& path, const std::vector<uint8_t>& b
 }  // namespace
 
 Audio& Audio::get() {
-    static Audio a;
+    static Audio& a = *new Audio;  // never destroyed: see Director::get
     return a;
 }
 

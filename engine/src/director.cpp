@@ -22,19 +22,14 @@
 
 namespace eng {
 
+// Never destroyed, as no process-long object of the engine is: the exit
+// handlers (run by whichever thread calls exit(), a Java VM's own included)
+// pull nothing from under a thread still running the game, and nothing depends
+// on the order they would go in. The run's end lets go of what matters, in
+// its own order (shutdown).
 Director& Director::get() {
-    static Director d;
+    static Director& d = *new Director;
     return d;
-}
-
-// At exit, a scene still running (a test that never shut down) goes while the
-// lists its nodes report to are still there, and frees nothing on a GPU that
-// may be gone already.
-Director::~Director() {
-    assets_.setGfx(nullptr);
-    FrameCache::get().clear();
-    running_.reset();
-    next_.reset();
 }
 
 void Director::runWithScene(std::shared_ptr<Scene> scene) {

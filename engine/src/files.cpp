@@ -18,8 +18,15 @@ namespace eng {
 
 namespace {
 
-std::string gChosenDir;    // from --data-dir; empty means the default
-std::string gResolvedDir;  // cached path, ends with '/'
+// Never destroyed at exit (see Director::get).
+std::string& chosenDir() {  // from --data-dir; empty means the default
+    static std::string& dir = *new std::string;
+    return dir;
+}
+std::string& resolvedDir() {  // cached path, ends with '/'
+    static std::string& dir = *new std::string;
+    return dir;
+}
 bool gResolved = false;
 
 std::string errnoText(int err) { return std::strerror(err); }
@@ -131,7 +138,7 @@ unsigned gTempSerial = 0;
 // Removes the temporary files of `path` that processes killed mid-write left
 // behind (their PID is gone), once per path and process.
 void removeLeftovers(const std::string& path) {
-    static std::set<std::string> swept;
+    static std::set<std::string>& swept = *new std::set<std::string>;
     if (!swept.insert(path).second) return;
     const std::string prefix = path.substr(path.rfind('/') + 1) + kTempMark;
     DIR* dir = ::opendir(parentOf(path).c_str());
@@ -152,21 +159,21 @@ void removeLeftovers(const std::string& path) {
 }  // namespace
 
 void setWritableDir(std::string_view dir) {
-    gChosenDir = std::string(dir);
+    chosenDir() = std::string(dir);
     gResolved = false;
 }
 
 const std::string& writableDir() {
-    if (gResolved) return gResolvedDir;
-    std::string dir = gChosenDir.empty() ? defaultDir() : gChosenDir;
+    if (gResolved) return resolvedDir();
+    std::string dir = chosenDir().empty() ? defaultDir() : chosenDir();
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     int err = 0;
     if (!makeDirectories(dir, &err)) {
         logWarning("FILES: cannot create the writable directory %s: %s", dir.c_str(), errnoText(err).c_str());
     }
-    gResolvedDir = dir == "/" ? dir : dir + "/";
+    resolvedDir() = dir == "/" ? dir : dir + "/";
     gResolved = true;
-    return gResolvedDir;
+    return resolvedDir();
 }
 
 DirLock lockWritableDir() {

@@ -7,7 +7,7 @@
 namespace eng {
 
 FrameCache& FrameCache::get() {
-    static FrameCache cache;
+    static FrameCache& cache = *new FrameCache;  // never destroyed: see Director::get
     return cache;
 }
 

@@ -10,7 +10,7 @@
 #include "engine/log.h"
 #include "gamepad.h"
 #include "harness.h"
-#include "quit_signals.h"
+#include "process_signals.h"
 #include "run_loop.h"
 
 #include <EGL/egl.h>
@@ -72,7 +72,6 @@ private:
     std::string title_;
     Size size_;  // the view's size while there is no window
     bool padsWanted_;
-    QuitSignals quitSignals_;  // from here on SIGINT and SIGTERM are a quit, in every mode
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     Gamepads pads_;

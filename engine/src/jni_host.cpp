@@ -4,6 +4,9 @@
 // Java on that same thread.
 #include "engine/java_host.h"
 
+#include "engine/app.h"
+#include "process_signals.h"
+
 #include <string>
 #include <vector>
 
@@ -61,7 +64,13 @@ int runFromJava(JNIEnv* env, jobjectArray jargs, GameMain entry) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return entry(int(args.size()), argv.data());
+    return runGame(entry, int(args.size()), argv.data());
 }
 
 }  // namespace eng
+
+// LapTap.quit(int): the Java host caught SIGINT or SIGTERM with its own handler
+// before the game took the signals over (or after it gave them back).
+extern "C" JNIEXPORT void JNICALL Java_com_dravenko_laptap_LapTap_quit(JNIEnv*, jclass, jint signal) {
+    eng::QuitSignals::raise(int(signal));
+}

@@ -8,7 +8,11 @@
 namespace eng {
 
 namespace {
-std::vector<Menu*> gMenus;  // running menus, in the order they entered
+// Running menus, in the order they entered (never destroyed: see Director::get).
+std::vector<Menu*>& runningMenus() {
+    static std::vector<Menu*>& menus = *new std::vector<Menu*>;
+    return menus;
+}
 
 bool visibleChain(const Node* n) {
     for (; n; n = n->parent())
@@ -126,11 +130,12 @@ std::shared_ptr<Menu> Menu::create(std::vector<std::shared_ptr<Button>> buttons)
 
 void Menu::onEnter() {
     Node::onEnter();
-    gMenus.push_back(this);
+    runningMenus().push_back(this);
 }
 
 void Menu::onExit() {
-    gMenus.erase(std::remove(gMenus.begin(), gMenus.end(), this), gMenus.end());
+    std::vector<Menu*>& menus = runningMenus();
+    menus.erase(std::remove(menus.begin(), menus.end(), this), menus.end());
     tracking_ = nullptr;
     Node::onExit();
 }
@@ -138,8 +143,9 @@ void Menu::onExit() {
 const std::vector<Menu*>& Menu::active() {
     // Back to front, so that the menu drawn over another takes its touches
     // (a panel's button over a title button, say).
-    std::stable_sort(gMenus.begin(), gMenus.end(), drawnBefore);
-    return gMenus;
+    std::vector<Menu*>& menus = runningMenus();
+    std::stable_sort(menus.begin(), menus.end(), drawnBefore);
+    return menus;
 }
 
 Button* Menu::buttonAt(Vec2 p) const {
@@ -181,7 +187,10 @@ namespace eng {
 
 namespace {
 
-std::weak_ptr<Node> gFocused;
+std::weak_ptr<Node>& focusedNode() {  // never destroyed: see Director::get
+    static std::weak_ptr<Node>& node = *new std::weak_ptr<Node>;
+    return node;
+}
 Vec2 gLastFocus{0, 0};
 bool gHadFocus = false;
 
@@ -248,7 +257,7 @@ Button* nearestTo(const std::vector<Button*>& buttons, Vec2 p) {
 }  // namespace
 
 void MenuFocus::focus(Button* b) {
-    gFocused = b ? b->shared() : std::shared_ptr<Node>();
+    focusedNode() = b ? b->shared() : std::shared_ptr<Node>();
     if (b) {
         gLastFocus = centre(*b);
         gHadFocus = true;
@@ -271,7 +280,7 @@ bool MenuFocus::anyInView() {
 
 Button* MenuFocus::focused() {
     std::vector<Button*> buttons = focusable();
-    if (auto held = gFocused.lock()) {
+    if (auto held = focusedNode().lock()) {
         for (Button* b : buttons)
             if (b == held.get()) {
                 gLastFocus = centre(*b);

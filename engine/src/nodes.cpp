@@ -14,7 +14,10 @@ namespace {
 
 Vec4 tint(Color3B c, float opacity) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, opacity}; }
 
-const std::string kEmpty;
+const std::string& noName() {  // never destroyed: see Director::get
+    static const std::string& empty = *new std::string;
+    return empty;
+}
 
 }  // namespace
 
@@ -77,7 +80,7 @@ void Sprite::setFrame(const std::string& frameName) {
 
 const std::string& Sprite::textureName() const {
     if (sheet_) return sheet_->imageName();
-    return texture_ ? texture_->name : kEmpty;
+    return texture_ ? texture_->name : noName();
 }
 
 void Sprite::draw(DrawList& list, const Mat4& world, float opacity) {
@@ -165,8 +168,8 @@ std::shared_ptr<Model> Model::create(const std::string& modelFile, const std::st
 
 void Model::setTexture(const std::string& file) { texture_ = Director::get().assets().texture(file); }
 
-const std::string& Model::modelName() const { return mesh_ ? mesh_->name : kEmpty; }
-const std::string& Model::textureName() const { return texture_ ? texture_->name : kEmpty; }
+const std::string& Model::modelName() const { return mesh_ ? mesh_->name : noName(); }
+const std::string& Model::textureName() const { return texture_ ? texture_->name : noName(); }
 
 Rect Model::boundingBox() const {
     if (!mesh_ || mesh_->placeholder) return {position().x, position().y, 0, 0};

@@ -38,7 +38,7 @@ Host* GLView::host() { return gCurrent ? &gCurrent->host() : nullptr; }
 bool GLView::exists() { return gCurrent && gCurrent->viewOpen(); }
 
 const std::string& GLView::title() {
-    static const std::string none;
+    static const std::string& none = *new std::string;
     return gCurrent ? gCurrent->title() : none;
 }
 

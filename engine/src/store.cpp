@@ -268,9 +268,12 @@ void Store::reload() {
 }
 
 Store& store() {
-    static std::unique_ptr<Store> gameStore;
+    static Store* gameStore = nullptr;  // never destroyed at exit: see Director::get
     std::string path = writableDir() + "store.txt";
-    if (!gameStore || gameStore->path() != path) gameStore = std::make_unique<Store>(StoreDesc{std::move(path)});
+    if (!gameStore || gameStore->path() != path) {
+        delete gameStore;
+        gameStore = new Store(StoreDesc{std::move(path)});
+    }
     return *gameStore;
 }
 

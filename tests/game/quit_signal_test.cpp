@@ -1,24 +1,22 @@
 // SIGTERM and SIGINT end the game the way a quit does, in every mode and under
 // the Java host: the run loop leaves through its usual end (the statistics
-// printed there show it did), traces the signal and exits with 0.
+// printed there show it did), traces the signal and exits with 0; and one that
+// comes while the game is still being started never crashes it.
 #include "run_game.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -38,6 +36,35 @@ std::string readText(const std::string& path) {
     return s.str();
 }
 
+// The game under the Java host or natively, with `args` after the host's own,
+// its output into `dir`. A Java host in a sanitizer build needs their runtime
+// preloaded (LAPTAP_JAVA_ENV).
+testing_game::Process startGame(bool javaHost, const std::vector<std::string>& args, const std::string& dir) {
+    std::vector<std::string> argv;
+    if (javaHost) argv = {LAPTAP_JAVA, "-Djava.awt.headless=true", "-Dlaptap.library=" LAPTAP_JNI_LIBRARY, "-jar", LAPTAP_JAR};
+    else argv = {LAPTAP_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> extraEnv;
+    if (javaHost) {
+        std::stringstream extra(LAPTAP_JAVA_ENV);
+        for (std::string entry; std::getline(extra, entry, '|');)
+            if (!entry.empty()) extraEnv.push_back(entry);
+    }
+    return testing_game::startProcess(argv, dir + "/stdout.txt", dir + "/stderr.txt", extraEnv);
+}
+
+// Waits for the end of `game`, killing it if it still runs `limit` after `from`.
+int waitAtMost(const testing_game::Process& game, std::chrono::steady_clock::time_point from,
+               std::chrono::seconds limit) {
+    std::thread watchdog([&game, from, limit] {
+        while (game.signal(0) && std::chrono::steady_clock::now() - from < limit) std::this_thread::sleep_for(20ms);
+        game.signal(SIGKILL);
+    });
+    const int status = game.wait();
+    watchdog.join();
+    return status;
+}
+
 class QuitSignal : public testing::TestWithParam<Case> {};
 
 TEST_P(QuitSignal, EndsTheRunThroughItsQuit) {
@@ -45,58 +72,19 @@ TEST_P(QuitSignal, EndsTheRunThroughItsQuit) {
     if (!*c.mode && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
     const std::string dir = testing_game::freshDir("signal");
     std::vector<std::string> args;
-    if (c.javaHost) args = {LAPTAP_JAVA, "-Djava.awt.headless=true", "-Dlaptap.library=" LAPTAP_JNI_LIBRARY, "-jar", LAPTAP_JAR};
-    else args = {LAPTAP_BIN};
     if (*c.mode) args.push_back(c.mode);
-    for (const char* a : {"--start", "race1", "--stats", "--trace"}) args.push_back(a);
-    args.push_back(dir + "/trace.jsonl");
-    args.push_back("--data-dir");
-    args.push_back(dir + "/data");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, (dir + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, (dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    // A Java host in a sanitizer build needs their runtime preloaded (LAPTAP_JAVA_ENV).
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    if (c.javaHost) {
-        std::stringstream extra(LAPTAP_JAVA_ENV);
-        for (std::string entry; std::getline(extra, entry, '|');)
-            if (!entry.empty()) env.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&files);
+    for (std::string a : {"--start", "race1", "--stats", "--trace", "@trace", "--data-dir", "@data"})
+        args.push_back(a == "@trace" ? dir + "/trace.jsonl" : a == "@data" ? dir + "/data" : a);
+    testing_game::Process game = startGame(c.javaHost, args, dir);
+    ASSERT_GT(game.pid, 0);
 
     // Signal once the race is running: its set-up flushes the store.
-    auto started = std::chrono::steady_clock::now();
-    while (readText(dir + "/trace.jsonl").find("store_flush") == std::string::npos &&
-           std::chrono::steady_clock::now() - started < 60s)
-        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(testing_game::waitForText(dir + "/trace.jsonl", "store_flush"));
     std::this_thread::sleep_for(300ms);
-    ASSERT_EQ(kill(pid, c.signal), 0);
-
-    int status = 0;
-    pid_t done = 0;
-    for (auto t0 = std::chrono::steady_clock::now(); (done = waitpid(pid, &status, WNOHANG)) == 0;) {
-        if (std::chrono::steady_clock::now() - t0 > 30s) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            FAIL() << "still running 30 s after the signal";
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_EQ(done, pid);
+    ASSERT_TRUE(game.signal(c.signal));
+    const int status = waitAtMost(game, std::chrono::steady_clock::now(), 30s);
     const std::string err = readText(dir + "/stderr.txt");
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << err;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+    EXPECT_EQ(status, 0) << "a negative status is the signal that ended it\n" << err;
     EXPECT_NE(readText(dir + "/stdout.txt").find("stats: frames"), std::string::npos) << "the run's end was skipped";
     const std::string name = c.signal == SIGINT ? "SIGINT" : "SIGTERM";
     EXPECT_NE(readText(dir + "/trace.jsonl").find("\"event\":\"quit_signal\",\"signal\":\"" + name + "\""),
@@ -114,3 +102,68 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, QuitSignal,
                          [](const testing::TestParamInfo<Case>& instance) { return std::string(instance.param.name); });
 
 }  // namespace
+
+namespace {
+
+struct EarlyHost {
+    const char* name;
+    bool javaHost;
+};
+
+class EarlySignal : public testing::TestWithParam<EarlyHost> {};
+
+bool emptyOrMissing(const std::string& dir) {
+    std::error_code ec;
+    return !std::filesystem::exists(dir, ec) || std::filesystem::is_empty(dir, ec);
+}
+
+}  // namespace
+
+// SIGTERM or SIGINT at a random instant of the first 500 ms, from the loading
+// of the host to the splash's first frames: the run never crashes. Either the
+// game had the signal and ended through its quit (traced, exit 0), or the
+// signal came before the game had started and the process ended without
+// having written anything. LAPTAP_EARLY_SIGNAL_ROUNDS sets the runs per host,
+// LAPTAP_EARLY_SIGNAL_MS the end of the span (500 ms).
+TEST_P(EarlySignal, AtAnyInstantOfTheLaunchEndsTheRunCleanly) {
+    const EarlyHost host = GetParam();
+    const char* env = std::getenv("LAPTAP_EARLY_SIGNAL_ROUNDS");
+    const int rounds = env ? std::atoi(env) : 12;
+    const char* span = std::getenv("LAPTAP_EARLY_SIGNAL_MS");
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> instant(0, 1000 * (span ? std::atoi(span) : 500));
+    int quits = 0, before = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string dir = testing_game::freshDir("early");
+        const int sig = random() % 2 ? SIGTERM : SIGINT;
+        const int at = instant(random);
+        SCOPED_TRACE(std::string(sig == SIGTERM ? "SIGTERM" : "SIGINT") + " at " + std::to_string(at / 1000) + " ms");
+        const auto started = std::chrono::steady_clock::now();
+        testing_game::Process game = startGame(
+            host.javaHost, {"--headless", "--frames", "100000", "--trace", dir + "/trace.jsonl", "--data-dir", dir + "/data"},
+            dir);
+        ASSERT_GT(game.pid, 0);
+        std::this_thread::sleep_until(started + std::chrono::microseconds(at));
+        game.signal(sig);
+        // A run that missed its signal would go on for minutes: it fails below.
+        const int status = waitAtMost(game, started, 60s);
+        const std::string trace = readText(dir + "/trace.jsonl"), err = readText(dir + "/stderr.txt");
+        const std::string name = sig == SIGINT ? "SIGINT" : "SIGTERM";
+        if (status == 0) {
+            ++quits;
+            EXPECT_NE(trace.find("\"event\":\"quit_signal\",\"signal\":\"" + name + "\""), std::string::npos) << err;
+        } else {
+            ++before;
+            // Ended by the signal (or, under Java, by its exit status) before the game took it.
+            EXPECT_TRUE(status == -sig || (host.javaHost && status == 128 + sig)) << "status " << status << "\n" << err;
+            EXPECT_TRUE(trace.empty()) << trace;
+            EXPECT_TRUE(emptyOrMissing(dir + "/data")) << "the data folder was written";
+        }
+    }
+    std::printf("%s: %d runs, %d quit through the game, %d ended before it started\n", host.name, rounds, quits,
+                before);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothHosts, EarlySignal,
+                         testing::Values(EarlyHost{"Native", false}, EarlyHost{"JavaHost", true}),
+                         [](const testing::TestParamInfo<EarlyHost>& p) { return std::string(p.param.name); });

@@ -1,6 +1,6 @@
 // What outlives a screen, through the real binary: the coins of a race left
 // without a game over, a race sent to the background, and a purchase whose
-// flag cannot be saved.
+// flag cannot be saved (a folder in its place, a file-size limit).
 #include "race_runs.h"
 
 #include "engine/store.h"
@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace race_runs;
 
@@ -201,4 +204,73 @@ TEST(Saves, StoreValuesFromTheCommandLineReachEveryScreen) {
                                     dir);
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_FALSE(fs::exists(dir + "/data/store.txt"));
+}
+
+namespace {
+
+// Runs `argv` under a file-size limit of 0 bytes (ulimit -f 0), its stdout and
+// stderr into one pipe, as a terminal would take them past the limit: what it
+// printed, and its exit status or minus the signal that ended it.
+std::pair<std::string, int> runWithoutFileSpace(std::vector<std::string> argv) {
+    int out[2];
+    if (::pipe(out) != 0) return {"", -1};
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        rlimit none{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        ::close(out[0]);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {text, WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status)};
+}
+
+}  // namespace
+
+// A file-size limit takes the path a full disk takes: the purchase is refused
+// with one warning, the bank and the car file stay, no temporary file is left,
+// and the run ends with 0, natively and under the Java host.
+TEST(Saves, AFileSizeLimitRefusesAPurchaseAsAFullDiskDoes) {
+    for (bool javaHost : {false, true}) {
+        SCOPED_TRACE(javaHost ? "the Java host" : "the native binary");
+        const std::string dir = testing_game::freshDir("fsize");
+        fs::create_directories(dir + "/data");
+        {
+            eng::Store store({dir + "/data/store.txt"});
+            store.set("Distance", 100);
+            store.set("CarChoose", 0);
+            ASSERT_TRUE(store.flush());
+        }
+        std::ofstream(dir + "/data/vehicles.txt") << "1\n0\n0\n0\n0\n";
+        std::ofstream(dir + "/script.txt") << tap(10, {580, 570}) << tap(90, {936, 320}) << tap(110, {568, 580});
+        std::vector<std::string> argv;
+        if (javaHost) argv = {LAPTAP_JAVA, "-Djava.awt.headless=true", "-Dlaptap.library=" LAPTAP_JNI_LIBRARY, "-jar", LAPTAP_JAR};
+        else argv = {LAPTAP_BIN};
+        for (const char* arg : {"--no-render", "--start", "garage", "--frames", "140", "--data-dir"}) argv.push_back(arg);
+        argv.push_back(dir + "/data");
+        argv.push_back("--script");
+        argv.push_back(dir + "/script.txt");
+        auto [printed, status] = runWithoutFileSpace(argv);
+        EXPECT_EQ(status, 0) << printed;
+        EXPECT_EQ(printed, "laptap: FILES: could not write " + dir +
+                               "/data/store.txt (write failed: File too large); the old file is kept\n");
+        EXPECT_EQ(storedKey(dir, "Distance"), 100);
+        EXPECT_EQ(storedKey(dir, "purchase.vehicles.txt.1"), -1);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir + "/data")) left.push_back(entry.path().filename());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{".lock", "store.txt", "vehicles.txt"}));
+    }
 }

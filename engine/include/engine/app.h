@@ -90,6 +90,14 @@ struct RunOptions {
 // process (the plain binary, the Java host) is handed it and calls it.
 using GameMain = int (*)(int argc, char** argv);
 
+// Runs the game's `entry` as its process's main: the plain binary's main() and
+// the Java host call it, and it sets the process's signals up before the game
+// reads or writes anything. From then on SIGINT and SIGTERM are a quit, in
+// every mode (traced "quit_signal"; one that comes before the run's first
+// frame ends the run there), and a write past a file-size limit fails as on a
+// full disk instead of killing the game (SIGXFSZ is ignored).
+int runGame(GameMain entry, int argc, char** argv);
+
 // Runs the application on this platform's host until it ends; returns the
 // process exit code (2 for a bad script or trace file, 1 when there is no
 // display or the launch failed). A host that cannot block (a browser) does not

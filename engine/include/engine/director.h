@@ -131,7 +131,7 @@ public:
 
 private:
     Director() = default;
-    ~Director();
+    ~Director() = default;
     void swapScene();
     void releaseLeftBehind();
     void visit(Node* node, const Mat4& parent, float opacity, DrawList& list, bool underCamera);

@@ -2,6 +2,8 @@ package com.dravenko.laptap;
 
 import com.dravenko.utils.WritableDir;
 
+import java.lang.reflect.Proxy;
+
 /**
  * The desktop host: loads the game's native library, hands it the command-line
  * arguments and runs it on this thread. The game reaches the services in
@@ -9,13 +11,25 @@ import com.dravenko.utils.WritableDir;
  *
  * The library is "liblaptap.so" on java.library.path, or the file named by the
  * system property "laptap.library".
+ *
+ * SIGINT and SIGTERM are the game's quit, never the VM's exit: a VM that ran
+ * its exit on a thread of its own would tear the process down under the
+ * game's thread. While the game runs it holds the signals itself; before (and
+ * after) this host's handler asks the game to quit, or ends the VM if the
+ * game has not been loaded yet.
  */
 public final class LapTap {
     private LapTap() {}
 
     private static native int run(String[] args);
 
+    private static native void quit(int signal);
+
+    private static boolean loaded;  // guarded by LapTap.class
+    private static int signalBeforeLoad;
+
     public static void main(String[] args) {
+        catchQuitSignals();
         // The services keep their files in the game's writable directory.
         for (int i = 0; i + 1 < args.length; ++i) {
             if (args[i].equals("--data-dir")) WritableDir.choose(args[i + 1]);
@@ -32,8 +46,57 @@ public final class LapTap {
             System.exit(1);
             return;
         }
+        synchronized (LapTap.class) {
+            loaded = true;
+            // Asked to quit before there was a game: it never starts.
+            if (signalBeforeLoad != 0) System.exit(128 + signalBeforeLoad);
+        }
         int code = run(args);
         System.out.flush();
         System.exit(code);
+    }
+
+    private static void onQuitSignal(int signal) {
+        synchronized (LapTap.class) {
+            if (loaded) {
+                quit(signal);
+            } else if (signalBeforeLoad == 0) {
+                signalBeforeLoad = signal;
+            } else {
+                Runtime.getRuntime().halt(128 + signal);  // a second signal: at once
+            }
+        }
+    }
+
+    // sun.misc.Signal, through reflection: it is the one way to replace the
+    // VM's handlers, and javac warns of it without a way to say we know. A VM
+    // started with -Xrs refuses; the signals then keep their default action
+    // until the game takes them (nothing of the game has been written by then).
+    private static void catchQuitSignals() {
+        try {
+            Class<?> signalClass = Class.forName("sun.misc.Signal");
+            Class<?> handlerClass = Class.forName("sun.misc.SignalHandler");
+            Object handler = Proxy.newProxyInstance(handlerClass.getClassLoader(), new Class<?>[] {handlerClass},
+                    (proxy, method, methodArgs) -> {
+                        switch (method.getName()) {
+                            case "handle":
+                                Object number = signalClass.getMethod("getNumber").invoke(methodArgs[0]);
+                                onQuitSignal((Integer) number);
+                                return null;
+                            case "hashCode":
+                                return System.identityHashCode(proxy);
+                            case "equals":
+                                return proxy == methodArgs[0];
+                            default:
+                                return "LapTap quit signal handler";
+                        }
+                    });
+            for (String name : new String[] {"INT", "TERM"}) {
+                Object signal = signalClass.getConstructor(String.class).newInstance(name);
+                signalClass.getMethod("handle", signalClass, handlerClass).invoke(null, signal, handler);
+            }
+        } catch (ReflectiveOperationException | RuntimeException e) {
+            // Left to their defaults (see above).
+        }
     }
 }

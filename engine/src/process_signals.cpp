@@ -1,4 +1,6 @@
-#include "quit_signals.h"
+#include "process_signals.h"
+
+#include "engine/app.h"
 
 namespace eng {
 
@@ -17,8 +19,8 @@ void onQuitSignal(int sig) {
 
 }  // namespace
 
+// A signal raised already (by the Java host) is kept: it still asks to quit.
 QuitSignals::QuitSignals() {
-    gRaised = 0;
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
@@ -34,5 +36,17 @@ QuitSignals::~QuitSignals() {
 }
 
 int QuitSignals::raised() { return gRaised; }
+
+void QuitSignals::raise(int signal) {
+    if (!gRaised) gRaised = signal;
+}
+
+int runGame(GameMain entry, int argc, char** argv) {
+    // A write past a file-size limit (ulimit -f) then fails as on a full disk,
+    // and is answered the same way, instead of killing the game mid-write.
+    std::signal(SIGXFSZ, SIG_IGN);
+    QuitSignals quitSignals;
+    return entry(argc, argv);
+}
 
 }  // namespace eng
