@@ -238,20 +238,22 @@ int laptap_main(int argc, char** argv) {
     if (!start.empty() && !checkScreenName(start, error)) {
         return badCommandLine("--start %s: %s", start.c_str(), error.c_str());
     }
-    if (!dataDir.empty()) eng::setWritableDir(dataDir);
-    rememberWhatThePlayerSet(options.host, sizeGiven, fullscreenGiven);
     for (auto& [name, v] : sets) {
-        if (!game_state::set(name, v, error)) {
+        if (!game_state::check(name, v, error)) {
             return badCommandLine("--set %s=%s: %s", name.c_str(), v.c_str(), error.c_str());
         }
     }
-    // Two copies on one folder would each spend the coins they read at their start.
+    if (!dataDir.empty()) eng::setWritableDir(dataDir);
+    // Two copies on one folder would each spend the coins they read at their
+    // start: the second stops before it reads anything there (settings.txt too).
     if (eng::lockWritableDir() == eng::DirLock::Busy) {
         std::string dir = eng::writableDir();
         if (dir.size() > 1) dir.pop_back();
         std::fprintf(stderr, "another Lap Tap is running on %s\n", eng::printable(dir, 4096).c_str());
         return 1;
     }
+    rememberWhatThePlayerSet(options.host, sizeGiven, fullscreenGiven);
+    for (auto& [name, v] : sets) game_state::set(name, v, error);
 
     eng::seedRandom(uint64_t(seed));
     options.test.writeGlobals = [](eng::JsonWriter& j) { game_state::write(j); };
