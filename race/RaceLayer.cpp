@@ -22,6 +22,8 @@ using namespace eng;
 
 namespace {
 const char* kCarTexture = "res/cartexture.jpg";
+const char* kPlayerMarker = "res/playerMarker.png";
+constexpr float kMarkerLength = 4.4f;  // car model units: every car is 2 to 2.55 long, 1 to 1.2 wide
 const char* kSmoke = "res/carSmoke.plist";
 int* const kFlags[4] = {&var1, &var2, &var3, &var4};
 }  // namespace
@@ -198,6 +200,7 @@ void RaceLayer::makePlayerCar() {
     playerCar->setPosition(p.start);
     if (p.zOrder != 5) playerCar->setLocalZOrder(p.zOrder);
     playerCar->setPositionZ(p.height);
+    markPlayerCar();
     speedLimit = car.speedLimit;
     brakeLimit = car.brakeLimit;
     speedFactor = car.speedFactor;
@@ -208,9 +211,22 @@ void RaceLayer::makePlayerCar() {
     }
 }
 
+// Opponents may be the very model the player drives (the blue car runs on
+// most circuits): a ring round the player's wheels, which turns and moves
+// with the car, tells it apart at a glance. In the car's own space, where its
+// wheels touch y = 0 and its front is +z.
+void RaceLayer::markPlayerCar() {
+    auto marker = Sprite::create(kPlayerMarker);
+    marker->setRotation3D({90, 0, 0});  // flat on the car's ground, its top ahead
+    marker->setPosition3D({0, 0.02f, 0});
+    if (float h = marker->contentSize().height; h > 0) marker->setScale(kMarkerLength / h);
+    playerMarker = marker.get();
+    playerCar->addChild(marker, 1);
+}
+
 std::vector<std::string> RaceLayer::imagesAtStart(const Circuit& circuit) {
     std::vector<std::string> v = {"res/cointexture.png", "res/scoreBoard.png", kCarTexture, "res/brake.png",
-                                  "res/coinBg.png"};
+                                  "res/coinBg.png", kPlayerMarker};
     if (!circuit.finishLines.empty()) v.push_back("res/finish.jpg");
     for (const Placement* p : {&circuit.road, &circuit.ground})
         if (p->texture) v.push_back(p->texture);

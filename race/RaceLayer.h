@@ -32,6 +32,7 @@ public:
     // --- members the race's rules name ---
     float speed = 1.3f;              // degrees per frame
     eng::Model* playerCar = nullptr;
+    eng::Sprite* playerMarker = nullptr;  // the ring round the player's wheels, a child of playerCar
     int trailOffset = 20;            // layout units behind the car
     // Trails that may still follow the car; the lists hold extra references.
     std::vector<std::shared_ptr<MotionStrakBrakes>> brakeStreaks;
@@ -215,6 +216,7 @@ private:
     void pause();
     void makeCoin();
     void makePlayerCar();
+    void markPlayerCar();
     void makeSmoke();
     void makeCamera();
     void makePedalHints();

@@ -310,6 +310,7 @@ void RaceLayer::writeState(JsonWriter& j) const {
     writeOwnState(j);
     j.key("nodes").beginObject();
     writeNode(j, "playerCar", playerCar);
+    writeNode(j, "playerMarker", playerMarker);
     writeNode(j, "opponent1", opponents[0]);
     writeNode(j, "opponent2", opponents[1]);
     writeNode(j, "opponent3", opponents[2]);

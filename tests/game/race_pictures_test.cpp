@@ -246,13 +246,62 @@ TEST_P(RacePictures, EveryCarIsDrawnOnItsRoad) {
                 double px, py, ex, ey;
                 ASSERT_TRUE(projectToWindow(layer["cameraViewProjection"], x, y, z + 0.5 * car.scale, w, h, px, py));
                 ASSERT_TRUE(projectToWindow(layer["cameraViewProjection"], x + 1.3 * car.scale, y, z + 0.5 * car.scale, w, h, ex, ey));
-                double radius = std::hypot(ex - px, ey - py);
+                // The player's ring covers the ground round its body: only the body counts.
+                double radius = std::hypot(ex - px, ey - py) * (std::string(car.node) == "playerCar" ? 0.75 : 1);
                 int here = countHue(shots[i], px, py, radius, car.hue);
                 int gone = countHue(shots[1 - i], px, py, radius, car.hue);
                 int least = int(0.08 * M_PI * radius * radius);
                 EXPECT_GE(here - gone, least) << car.node << " at frame " << circuit.frames[i] << ": " << here
                                               << " pixels of its colour, " << gone << " once it has gone";
             }
+        }
+    }
+}
+
+// Whichever of the five cars the player drives, it reads as the player's at a
+// glance, even beside an opponent of the same model (the blue car runs on
+// most circuits): a bright ring round its wheels, which no opponent has. The
+// ring shows between the car's body and a little past its ends, in a cyan
+// that neither a car nor the road nor the scenery wears.
+TEST_P(RacePictures, ThePlayersCarStandsApartFromEveryOpponent) {
+    const CircuitPictures& circuit = GetParam();
+    auto ringCyan = [](testing_game::Pixel p) { return p.r < 130 && p.g > 190 && p.b > 210; };
+    // Pixels of the ring's cyan between radii r0 and r1 of a car, in car units.
+    auto around = [&](const testing_game::Png& png, const json& layer, const json& node, double scale, double r0,
+                      double r1) {
+        double x = node["position"][0], y = node["position"][1], z = node["position"][2];
+        double px, py, ex, ey;
+        EXPECT_TRUE(projectToWindow(layer["cameraViewProjection"], x, y, z, png.width, png.height, px, py));
+        EXPECT_TRUE(projectToWindow(layer["cameraViewProjection"], x + scale, y, z, png.width, png.height, ex, ey));
+        const double unit = std::hypot(ex - px, ey - py);
+        int n = 0;
+        for (int yy = int(py - r1 * unit); yy <= int(py + r1 * unit); ++yy)
+            for (int xx = int(px - r1 * unit); xx <= int(px + r1 * unit); ++xx) {
+                if (xx < 0 || yy < 0 || xx >= png.width || yy >= png.height) continue;
+                double dist = std::hypot(xx - px, yy - py) / unit;
+                if (dist >= r0 && dist <= r1 && ringCyan(png.at(xx, yy))) ++n;
+            }
+        return n;
+    };
+    for (int car = 0; car < 5; ++car) {
+        SCOPED_TRACE("car " + std::to_string(car));
+        std::string script = circuit.carScript;
+        for (int k = 1; k <= 4; ++k) script += line(1, "set var" + std::to_string(k) + "=1");
+        const long long at = circuit.frames[0];
+        script += line(at, "shot @/cars.png") + line(at, "state @/cars.json");
+        std::vector<std::string> args = {"--headless", "--start", circuit.track.start, "--frames",
+                                          std::to_string(at + 1), "--store", "CarChoose=" + std::to_string(car),
+                                          "--set", "carSelected=" + std::to_string(car)};
+        args.insert(args.end(), circuit.carArgs.begin(), circuit.carArgs.end());
+        auto r = testing_game::runGame(args, script);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const testing_game::Png png = testing_game::readPng(r.path("cars.png"));
+        const json layer = r.state("cars.json")["layer"];
+        ASSERT_EQ(layer["nodes"]["playerMarker"]["visible"], true);
+        for (const Car& other : circuit.cars) {
+            const int ring = around(png, layer, layer["nodes"][other.node], other.scale, 1.3, 2.3);
+            if (std::string(other.node) == "playerCar") EXPECT_GE(ring, 60) << "the player's ring";
+            else EXPECT_LE(ring, 6) << other.node << " shows a ring's cyan round it";
         }
     }
 }

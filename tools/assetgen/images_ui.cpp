@@ -276,9 +276,31 @@ Image newBestMark(const Font& font) {
     return img;
 }
 
+// The player's own mark, lying flat round the car's wheels: a bright oval
+// ring in a cyan that no car, road marking or coin wears, outlined dark so
+// that it reads on asphalt, grass, water and snow alike, and a chevron ahead
+// of the car (the top of the image is the car's front); inside it the road
+// shows as it is. No opponent carries it.
+Image playerMarker() {
+    constexpr int kSuper = 2;
+    Image big(112 * kSuper, 176 * kSuper);
+    const float s = kSuper, cx = 56 * s, cy = 100 * s;
+    const Rgba bright = rgba(40, 235, 255);
+    Sdf oval = ellipse(cx, cy, 48 * s, 68 * s);
+    Sdf band = subtract(oval, offset(oval, -9 * s));
+    Sdf chevron = rounded(polygon({cx - 24 * s, 26 * s, cx, 6 * s, cx + 24 * s, 26 * s, cx + 24 * s, 36 * s, cx, 17 * s,
+                                   cx - 24 * s, 36 * s}),
+                          1.5f * s);
+    Sdf mark = unite(band, chevron);
+    fill(big, outlineBand(mark, 2.5f * s), rgba(20, 16, 40, 200), s);
+    fill(big, mark, bright, s);
+    return downscale(big, kSuper);
+}
+
 }  // namespace
 
 void makeRaceImages(ImageSet& set) {
+    set.png("res/playerMarker.png", playerMarker());
     set.png("res/newBest.png", newBestMark(set.display()));
     set.png("res/scoreBoard.png", scoreBoard(set.display()));
     set.png("res/brake.png", pedal());
