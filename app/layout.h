@@ -4,6 +4,9 @@
 
 #include "engine/node.h"
 
+// The layout every screen is made in, in layout units; the run is given it.
+inline constexpr eng::Size kLayoutSize{1136, 640};
+
 // Scales `layer` by window pixels / layout size on each axis, anchors it at its
 // origin, and sets `factorX`, `factorY` and `minVal` from the scales.
 void fitLayoutToWindow(eng::Layer& layer, eng::Size layoutSize);

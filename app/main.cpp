@@ -6,6 +6,7 @@
 #include "GameApp.h"
 #include "desktop_answers.h"
 #include "game_state.h"
+#include "layout.h"
 #include "save_data.h"
 #include "screens.h"
 #include "settings.h"
@@ -150,6 +151,9 @@ void rememberWhatThePlayerSet(eng::HostOptions& host, bool sizeGiven, bool fulls
 int laptap_main(int argc, char** argv) {
     eng::RunOptions options;
     options.assetRoot = defaultAssetRoot();
+    options.layoutSize = kLayoutSize;
+    options.host.width = int(kLayoutSize.width);  // a window of the layout's size unless told
+    options.host.height = int(kLayoutSize.height);
     options.actions = pedalBindings();
     std::string start, dataDir;
     std::vector<std::pair<std::string, std::string>> sets;

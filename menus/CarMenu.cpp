@@ -79,7 +79,7 @@ bool CarMenu::init() {
     audio.setEffectsVolume(volume);
     audio.setBackgroundMusicVolume(volume);
     // The layout fitted to the window.
-    designSize = {1136, 640};
+    designSize = kLayoutSize;
     fitLayoutToWindow(*this, designSize);
     setKeyboardEnabled(true);
     // Stars falling over the title view.

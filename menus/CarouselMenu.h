@@ -10,6 +10,7 @@
 // node pointers point at nodes the layer owns.
 #pragma once
 
+#include "app/layout.h"
 #include "engine/menu.h"
 #include "engine/nodes.h"
 
@@ -19,7 +20,7 @@
 
 class CarouselMenu : public eng::Layer {
 public:
-    eng::Size designSize{1136, 640};        // layout units
+    eng::Size designSize = kLayoutSize;     // layout units
     char priceText[32] = {};                // "%i" of the price on lockButton
     eng::Label* coinLabel = nullptr;        // the bank
     eng::Label* priceLabel = nullptr;       // the price, on lockButton

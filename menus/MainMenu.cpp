@@ -56,7 +56,7 @@ bool MainMenu::init() {
     if (!Layer::init()) return false;
     // The layout fitted to the window.
     const Vec2 origin = Director::get().visibleOrigin();
-    designSize = {1136, 640};
+    designSize = kLayoutSize;
     fitLayoutToWindow(*this, designSize);
     setKeyboardEnabled(true);
     total = loadStoreKey("Distance");

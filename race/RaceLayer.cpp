@@ -41,7 +41,7 @@ RaceLayer::RaceLayer(const Circuit& desc) : circuit_(desc) {
 }
 
 float RaceLayer::fieldOfView(Size win) {
-    float k = std::max(win.width / 1136.0f, win.height / 640.0f);
+    float k = std::max(win.width / kLayoutSize.width, win.height / kLayoutSize.height);
     if (win.width == 2048) return k * 60 * 1.05f / 2;
     if (win.width == 1024) return k * 60 * 1.05f;
     return 60;
@@ -137,7 +137,7 @@ void RaceLayer::drawOverHud(Node* node) {
 }
 
 void RaceLayer::fitLayout(Vec2 layerPosition) {
-    layoutSize = {1136, 640};
+    layoutSize = kLayoutSize;
     fitLayoutToWindow(*this, layoutSize);
     setPosition(layerPosition);
 }

@@ -6,6 +6,7 @@
 // what really differs (see the hooks below).
 #pragma once
 
+#include "app/layout.h"
 #include "circuit.h"
 #include "engine/input.h"
 #include "engine/menu.h"
@@ -63,7 +64,7 @@ public:
     eng::PhysicsBody* opponentBodies[4] = {};
     float coinVelocity = 0;          // units per frame
     eng::Camera* camera = nullptr;
-    eng::Size layoutSize{1136, 640};
+    eng::Size layoutSize = kLayoutSize;
     int runState = 0;                // 0 running, 1 paused, 2 game over
     eng::Layer* pauseLayer = nullptr;
     eng::PhysicsWorld* physicsWorld = nullptr;

@@ -1,5 +1,7 @@
 #include "circuit.h"
 
+#include "app/layout.h"
+
 #include <array>
 #include <cassert>
 
@@ -36,7 +38,7 @@ Circuit base() {
     c.cameraOffset = {100, -120, 400};
     // Both rings and the coin, the HUD at the top, and the pedal hints that
     // reach past the layout's left edge.
-    c.framing = {-80, 20, 1136 + 160, 610};
+    c.framing = {-80, 20, kLayoutSize.width + 160, 610};
 
     c.player.ring = {{310, 320}, 190, 190};
     c.player.anchorAtOrigin = true;

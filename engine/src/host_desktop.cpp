@@ -300,7 +300,7 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
 #endif
     TestHarness harness(options.test);
     if (!harness.open()) return 2;
-    DesktopHost host(options.host, harness.usesPad());
+    DesktopHost host(options.window(), harness.usesPad());
     if (int status = host.start()) return status;
     RunLoop loop(app, host, harness, options);
     if (!loop.launch()) return 1;

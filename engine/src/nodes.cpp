@@ -127,7 +127,10 @@ void Label::rebuild() {
     Director& d = Director::get();
     // Rasterise at the window's scale so text stays crisp on large windows.
     Size px = d.winSizeInPixels();
-    renderScale_ = std::max(1.0f, std::min(px.width / 1136.0f, px.height / 640.0f) * d.viewScale());
+    Size layout = d.layoutSize();
+    renderScale_ = layout.width > 0 && layout.height > 0
+                       ? std::max(1.0f, std::min(px.width / layout.width, px.height / layout.height) * d.viewScale())
+                       : 1.0f;
     Font* font = d.assets().font(fontFile_);
     ImageRgba img;
     if (font) img = font->render(text_, size_ * renderScale_);
@@ -228,13 +231,19 @@ Mat4 Camera::viewProjectionWith(float d, Vec2 layerOffset, float windowAspect) c
     return proj * view;
 }
 
+Rect Camera::framing() const {
+    if (framing_.width > 0 && framing_.height > 0) return framing_;
+    Size layout = Director::get().layoutSize();
+    return {0, 0, layout.width, layout.height};
+}
+
 Mat4 Camera::viewProjection(Vec2 layerOffset, float windowAspect) {
     Vec3 r = rotation3D();
-    Vec4 key(fov_, windowAspect, r.x + 1000 * r.y + 1e6f * r.z, framing_.x + framing_.width * 7 + framing_.height * 13);
+    const Rect f = framing();
+    Vec4 key(fov_, windowAspect, r.x + 1000 * r.y + 1e6f * r.z, f.x + f.width * 7 + f.height * 13);
     if (key != fitKey_) {
         fitKey_ = key;
         // Smallest d that keeps the framing rectangle's corners on screen.
-        Rect f = framing_;
         Vec3 corners[4] = {{f.minX() + layerOffset.x, f.minY() + layerOffset.y, 0},
                            {f.maxX() + layerOffset.x, f.minY() + layerOffset.y, 0},
                            {f.minX() + layerOffset.x, f.maxY() + layerOffset.y, 0},

@@ -64,6 +64,8 @@ RunLoop::~RunLoop() {
 
 bool RunLoop::launch() {
     Director& director = Director::get();
+    assert(options_.layoutSize.width > 0 && options_.layoutSize.height > 0 && "the game gives its layout size");
+    director.setLayoutSize(options_.layoutSize);
     Size points = host_.windowPoints(), pixels = host_.drawablePixels();
     director.setWindowSize(points, pixels);
     director.assets().setRoot(options_.assetRoot);

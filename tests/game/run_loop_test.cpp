@@ -104,6 +104,7 @@ public:
 
 RunOptions optionsWithScript(const std::string& script) {
     RunOptions options;
+    options.layoutSize = {1136, 640};  // the game gives its own
     options.assetRoot = LAPTAP_ASSET_DIR;
     if (!script.empty()) {
         options.test.scriptFile = testing_game::freshDir("run-loop") + "/script.txt";

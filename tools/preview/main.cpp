@@ -15,6 +15,7 @@
 // counted at the end, so a bad file shows up here too.
 #include "render.h"
 
+#include "app/layout.h"
 #include "engine/app.h"
 #include "engine/director.h"
 #include "engine/draw_list.h"
@@ -58,6 +59,7 @@ ImageRgba renderFrame(std::shared_ptr<Scene> scene, int w, int h, int steps) {
     Director& d = Director::get();
     w = std::clamp(w, 8, kMaxFrameWidth);
     h = std::clamp(h, 8, kMaxFrameHeight);
+    d.setLayoutSize(kLayoutSize);  // the game's, whatever the sheet's frame
     d.setWindowSize({float(w), float(h)}, {float(w), float(h)});
     d.runWithScene(std::move(scene));
     for (int i = 0; i < steps; ++i) d.step();

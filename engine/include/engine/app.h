@@ -54,7 +54,7 @@ public:
 struct HostOptions {
     bool headless = false;  // offscreen rendering, no display needed
     bool noRender = false;  // no window, no GL: the null renderer
-    int width = 1136, height = 640;  // window points
+    int width = 0, height = 0;       // window points (0: the layout's size)
     bool fullscreen = false;         // start on the whole screen (F11 / Alt+Enter switch)
     bool realtime = false;  // pace a headless run to real time (to record its sound)
 };
@@ -80,10 +80,20 @@ struct RunOptions {
     // Fill the whole window, the layout's two scales unequal (the phone's way),
     // instead of the largest rectangle of the layout's shape with bars.
     bool stretch = false;
-    Size layoutSize{1136, 640};      // the shape of that rectangle
+    Size layoutSize;                 // the shape of that rectangle: the game's layout
     std::string assetRoot;
     // What the game's keys and pad buttons hold where no menu is in view.
     ActionBindings actions;
+
+    // The window the host opens: the size asked for, else the layout's.
+    HostOptions window() const {
+        HostOptions o = host;
+        if (o.width <= 0 || o.height <= 0) {
+            o.width = int(layoutSize.width);
+            o.height = int(layoutSize.height);
+        }
+        return o;
+    }
 };
 
 // The game's entry, as main() is a program's: the host that starts the

@@ -60,6 +60,11 @@ public:
     // (a stretched window resized), it reaches the next scene, and the running
     // one is scaled into the new rectangle meanwhile (so nothing restarts).
     Size winSize() const { return winSize_; }               // points
+    // The size the game lays its screens out in, which the game gives the run
+    // (RunOptions::layoutSize); a director driven without one (a tool, a unit
+    // test) lays out in its window.
+    Size layoutSize() const { return layoutSize_.width > 0 && layoutSize_.height > 0 ? layoutSize_ : winSize_; }
+    void setLayoutSize(Size size) { layoutSize_ = size; }
     Size winSizeInPixels() const { return winSizePx_; }     // pixels
     Vec2 visibleOrigin() const { return {0, 0}; }
     void setWindowSize(Size points, Size pixels);
@@ -147,11 +152,12 @@ private:
     bool animating_ = true;
     double interval_ = 1.0 / 60.0;
     uint64_t steps_ = 0;
-    Size winSize_{1136, 640};
-    Size winSizePx_{1136, 640};
-    Size windowPx_{1136, 640};
-    Rect viewRect_{0, 0, 1136, 640};
-    Size pendingSize_{1136, 640};
+    Size layoutSize_{};
+    Size winSize_{};
+    Size winSizePx_{};
+    Size windowPx_{};
+    Rect viewRect_{};
+    Size pendingSize_{};
     bool sizePending_ = false;
     bool hasView_ = false;
     Assets assets_;

@@ -89,8 +89,8 @@ private:
 // looks along its rotated -z axis; the point where that axis meets the plane
 // z = 0 is its aim. One unit of camera depth is d layout units: the eye, near and
 // far planes are taken d times as far from the aim, with the smallest d that puts
-// the whole framing rectangle (layout units, default 1136 x 640 at the origin,
-// widened by `setFraming`) inside the window at the camera's field of view and
+// the whole framing rectangle (layout units, default the director's layout
+// size at the origin, widened by `setFraming`) inside the window at the camera's field of view and
 // the window's aspect. So the stated height and tilt set the slant and the aim;
 // the window sets how far back the eye stands. d is worked out again only when
 // the window, field of view, rotation or framing change, never as it moves.
@@ -104,7 +104,7 @@ public:
     float nearPlane() const { return near_; }
     float farPlane() const { return far_; }
     void setFraming(Rect layoutRect) { framing_ = layoutRect; fitKey_ = {}; }
-    Rect framing() const { return framing_; }
+    Rect framing() const;
     // The fitted depth unit d for the window it was last drawn in (1 before).
     float depthUnit() const { return depthUnit_; }
     // View-projection for the given layer offset (layout units) and window aspect.
@@ -114,7 +114,7 @@ public:
 private:
     Mat4 viewProjectionWith(float d, Vec2 layerOffset, float windowAspect) const;
     float fov_ = 60, aspect_ = 1, near_ = 1, far_ = 1000;
-    Rect framing_{0, 0, 1136, 640};
+    Rect framing_{};  // empty: the layout
     float depthUnit_ = 1;
     Vec4 fitKey_{};
 };
