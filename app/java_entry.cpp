@@ -5,5 +5,5 @@
 #include "engine/java_host.h"
 
 extern "C" JNIEXPORT jint JNICALL Java_com_dravenko_laptap_LapTap_run(JNIEnv* env, jclass, jobjectArray args) {
-    return eng::runFromJava(env, args, laptap_main);
+    return eng::runFromJava(env, args, laptap_main, kProductName);
 }

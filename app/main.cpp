@@ -17,6 +17,7 @@
 #include "engine/audio.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/product.h"
 #include "engine/random.h"
 
 #include <charconv>
@@ -131,7 +132,7 @@ std::string defaultAssetRoot() {
     va_start(args, fmt);
     std::vsnprintf(buf, sizeof buf, fmt, args);
     va_end(args);
-    std::fprintf(stderr, "laptap: %s\n", eng::printable(buf, sizeof buf).c_str());
+    eng::logError("%s", eng::printable(buf, sizeof buf).c_str());
     return 2;
 }
 
@@ -149,6 +150,7 @@ void rememberWhatThePlayerSet(eng::HostOptions& host, bool sizeGiven, bool fulls
 }  // namespace
 
 int laptap_main(int argc, char** argv) {
+    eng::setProductName(kProductName);
     eng::RunOptions options;
     options.assetRoot = defaultAssetRoot();
     options.layoutSize = kLayoutSize;

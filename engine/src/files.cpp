@@ -1,7 +1,9 @@
 #include "engine/files.h"
 
 #include "engine/log.h"
+#include "engine/product.h"
 
+#include <cassert>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -75,12 +77,16 @@ bool makeDirectories(const std::string& dir, int* err) {
 }
 
 std::string defaultDir() {
+    // A folder of the product's own: never the data root itself.
+    const std::string& name = productName();
+    assert(!name.empty() && "the game names itself before it asks for its data folder");
+    const std::string folder = name.empty() ? "unnamed" : name;
     const char* xdg = std::getenv("XDG_DATA_HOME");
     // A relative XDG_DATA_HOME is invalid and ignored.
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/laptap/";
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/" + folder + "/";
     const char* home = std::getenv("HOME");
-    if (home && home[0]) return std::string(home) + "/.local/share/laptap/";
-    return "./laptap-data/";
+    if (home && home[0]) return std::string(home) + "/.local/share/" + folder + "/";
+    return "./" + folder + "-data/";
 }
 
 bool writeAll(int fd, std::string_view content, int* err) {

@@ -35,13 +35,13 @@ bool TestHarness::open() {
             return options_.setGlobal && options_.setGlobal(c.name, c.value, false, why);
         };
         if (!script_ || !script_->check(error, validSet)) {
-            std::fprintf(stderr, "laptap: %s\n", printable(error, 1024).c_str());
+            logError("%s", printable(error, 1024).c_str());
             return false;
         }
     }
     if (!options_.traceFile.empty()) {
         if (!trace::open(options_.traceFile)) {
-            std::fprintf(stderr, "laptap: cannot write trace %s\n", printable(options_.traceFile).c_str());
+            logError("cannot write trace %s", printable(options_.traceFile).c_str());
             return false;
         }
         traceOpen_ = true;

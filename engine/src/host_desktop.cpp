@@ -85,9 +85,7 @@ int DesktopHost::start() {
     if (options_.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr,
-                     "laptap: no display found (%s); start one (e.g. Xvfb) or use --headless to draw offscreen\n",
-                     SDL_GetError());
+        logError("no display found (%s); start one (e.g. Xvfb) or use --headless to draw offscreen", SDL_GetError());
         return 1;
     }
     // With no display SDL falls back on its offscreen driver: a window nobody
@@ -96,7 +94,7 @@ int DesktopHost::start() {
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (!options_.headless && driver && (!asked || !*asked) &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-        std::fprintf(stderr, "laptap: no display found; start one (e.g. Xvfb) or use --headless to draw offscreen\n");
+        logError("no display found; start one (e.g. Xvfb) or use --headless to draw offscreen");
         return 1;
     }
     return 0;

@@ -46,8 +46,8 @@ std::string utf8FromUtf16(const jchar* s, jsize n) {
 
 namespace eng {
 
-int runFromJava(JNIEnv* env, jobjectArray jargs, GameMain entry) {
-    std::vector<std::string> args{"laptap"};
+int runFromJava(JNIEnv* env, jobjectArray jargs, GameMain entry, const char* program) {
+    std::vector<std::string> args{program};
     jsize count = jargs ? env->GetArrayLength(jargs) : 0;
     for (jsize i = 0; i < count; ++i) {
         auto s = static_cast<jstring>(env->GetObjectArrayElement(jargs, i));

@@ -1,6 +1,7 @@
 #include "engine/log.h"
 
 #include "engine/json.h"
+#include "engine/product.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -25,6 +26,9 @@ std::string vformat(const char* fmt, va_list args) {
     return s;
 }
 
+// "NAME: " before the game's messages, once it has named itself.
+std::string namePrefix() { return productName().empty() ? std::string() : productName() + ": "; }
+
 }  // namespace
 
 void logLine(const char* fmt, ...) {
@@ -46,9 +50,17 @@ void logWarning(const char* fmt, ...) {
     if (gWarningSink) {
         gWarningSink(line);
     } else {
-        std::fprintf(stderr, "laptap: %s\n", line.c_str());
+        std::fprintf(stderr, "%s%s\n", namePrefix().c_str(), line.c_str());
     }
     trace::event("warning", {{"line", line}});
+}
+
+void logError(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::string line = vformat(fmt, args);
+    va_end(args);
+    std::fprintf(stderr, "%s%s\n", namePrefix().c_str(), line.c_str());
 }
 
 namespace {

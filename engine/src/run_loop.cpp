@@ -3,6 +3,7 @@
 #include "engine/director.h"
 #include "engine/gfx.h"
 #include "engine/log.h"
+#include "engine/product.h"
 #include "harness.h"
 
 #include <algorithm>
@@ -70,10 +71,10 @@ bool RunLoop::launch() {
     director.setWindowSize(points, pixels);
     director.assets().setRoot(options_.assetRoot);
     if (!app_.applicationDidFinishLaunching()) {
-        std::fprintf(stderr, "laptap: launching failed\n");
+        logError("launching failed");
         return false;
     }
-    if (!viewOpen_) openView("laptap");
+    if (!viewOpen_) openView(productName());
     director.setRedrawCheck(harness_.options().checkRedraw);
     harness_.setUpDone();
     lastTime_ = Clock::now();

@@ -2,6 +2,7 @@
 
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/product.h"
 
 #include <array>
 #include <cassert>
@@ -18,7 +19,8 @@ namespace eng {
 
 namespace {
 
-constexpr std::string_view kHeader = "laptap-store 1\n";
+// The first line: the product's name, then the format's version.
+std::string header() { return productName() + "-store 1\n"; }
 constexpr std::string_view kChecksumTag = "crc32 ";
 constexpr size_t kMaxKeyLength = 64;
 // Far beyond any real store; a bigger file is not ours and is not read whole.
@@ -53,8 +55,10 @@ std::string hex8(uint32_t v) {
 
 // Reads the file format of store.h; on any fault returns false and says what.
 bool parseStore(std::string_view text, std::map<std::string, int, std::less<>>& out, std::string& fault) {
-    if (text.substr(0, kHeader.size()) != kHeader) {
-        fault = text.empty() ? "the file is empty" : "the first line is not \"laptap-store 1\"";
+    const std::string firstLine = header();
+    if (text.substr(0, firstLine.size()) != firstLine) {
+        fault = text.empty() ? "the file is empty"
+                             : "the first line is not \"" + firstLine.substr(0, firstLine.size() - 1) + "\"";
         return false;
     }
     if (text.back() != '\n') {
@@ -63,7 +67,7 @@ bool parseStore(std::string_view text, std::map<std::string, int, std::less<>>& 
     }
     size_t lastStart = text.rfind('\n', text.size() - 2) + 1;
     std::string_view last = text.substr(lastStart, text.size() - 1 - lastStart);
-    if (lastStart < kHeader.size() || last.substr(0, kChecksumTag.size()) != kChecksumTag ||
+    if (lastStart < firstLine.size() || last.substr(0, kChecksumTag.size()) != kChecksumTag ||
         last.size() != kChecksumTag.size() + 8) {
         fault = "the checksum line is missing";
         return false;
@@ -73,7 +77,7 @@ bool parseStore(std::string_view text, std::map<std::string, int, std::less<>>& 
         return false;
     }
     std::map<std::string, int, std::less<>> values;
-    size_t pos = kHeader.size();
+    size_t pos = firstLine.size();
     while (pos < lastStart) {
         size_t nl = text.find('\n', pos);
         std::string_view line = text.substr(pos, nl - pos);
@@ -96,7 +100,7 @@ bool parseStore(std::string_view text, std::map<std::string, int, std::less<>>& 
 }
 
 std::string formatStore(const std::map<std::string, int, std::less<>>& values) {
-    std::string text(kHeader);
+    std::string text = header();
     for (const auto& [key, value] : values) {
         text += key;
         text += ' ';
@@ -163,6 +167,13 @@ const std::string& Store::path() {
 void Store::load() {
     if (loaded_) return;
     loaded_ = true;
+    if (productName().empty()) {
+        // Its first line would not be the game's: neither read nor written.
+        assert(!"the game names itself before it opens its store");
+        refused_ = true;
+        logWarning("STORE: %s: the product has no name; playing on with the defaults", path().c_str());
+        return;
+    }
     SaveFileRead file = readSaveFile(path(), kMaxFileBytes);
     std::string fault;
     switch (file.status) {

@@ -1,9 +1,11 @@
 // Benchmarks of the race's per-frame work, on the null renderer: the game's
 // own step on each circuit, and building the frame's draw list, also after a
 // long race on the base circuit has left thousands of faded trails behind.
+#include "app/entry.h"
 #include "app/game_state.h"
 #include "engine/director.h"
 #include "engine/files.h"
+#include "engine/product.h"
 #include "engine/gfx.h"
 #include "app/screens.h"
 #include "race/RaceLayer.h"
@@ -18,6 +20,7 @@ struct RaceFixture {
     std::unique_ptr<eng::Gfx> gfx = eng::createNullGfx();
     explicit RaceFixture(int track = 1) {
         auto& d = eng::Director::get();
+        eng::setProductName(kProductName);
         d.setWindowSize({1136, 640}, {1136, 640});
         d.setGfx(gfx.get());
         d.assets().setRoot(LAPTAP_ASSET_DIR);

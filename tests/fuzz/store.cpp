@@ -4,9 +4,16 @@
 // parser behind the checksum and not only the checksum test.
 #include "fuzz.h"
 
+#include "engine/product.h"
 #include "engine/store.h"
 
 #include <cstdio>
+
+// The seeds are the game's stores ("laptap-store 1"): read under its name.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    eng::setProductName("laptap");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string content(fuzz::text(data, size));

@@ -2,10 +2,13 @@
 // first entries that are numbers count), and a list written is read back.
 #include "fuzz.h"
 
+#include "app/entry.h"
 #include "app/save_data.h"
+#include "engine/product.h"
 #include "engine/files.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    eng::setProductName(kProductName);
     eng::setWritableDir(fuzz::scratchDir());
     return 0;
 }

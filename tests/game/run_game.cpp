@@ -1,6 +1,8 @@
 #include "run_game.h"
 
+#include "app/entry.h"
 #include "engine/assets.h"
+#include "engine/product.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -27,6 +29,10 @@ extern char** environ;
 namespace testing_game {
 
 namespace fs = std::filesystem;
+
+// Races and stores made in the test process read and write the game's saves,
+// under its name.
+const bool kGameNamed = (eng::setProductName(kProductName), true);
 
 namespace {
 

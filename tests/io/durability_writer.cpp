@@ -14,8 +14,10 @@
 //     Loads the store as a launch does (ending any purchase in flight) and
 //     prints "BANK F1 F2 F3 F4 T1 T2 T3 T4": the bank and the flags of cars
 //     and circuits 1 to 4.
+#include "app/entry.h"
 #include "app/save_data.h"
 #include "engine/files.h"
+#include "engine/product.h"
 #include "engine/store.h"
 
 #include <cstdio>
@@ -89,6 +91,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: durability_writer [buy|settle] DIR\n");
         return 2;
     }
+    eng::setProductName(kProductName);
     eng::setWritableDir(argv[argc - 1]);
     if (!mode) return rounds();
     return std::strcmp(argv[1], "buy") == 0 ? buyAll() : settle();

@@ -18,5 +18,5 @@ int probeMain(int argc, char** argv) {
 }  // namespace
 
 extern "C" JNIEXPORT jint JNICALL Java_com_dravenko_laptap_LapTap_run(JNIEnv* env, jclass, jobjectArray args) {
-    return eng::runFromJava(env, args, probeMain);
+    return eng::runFromJava(env, args, probeMain, "laptap");
 }

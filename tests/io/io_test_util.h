@@ -3,7 +3,9 @@
 // belongs, and running a case as a player without root's powers.
 #pragma once
 
+#include "app/entry.h"
 #include "engine/log.h"
+#include "engine/product.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,9 @@
 #include <vector>
 
 namespace iotest {
+
+// The save files are the game's: read and written under its name.
+inline const bool kGameNamed = (eng::setProductName(kProductName), true);
 
 // A fresh directory under the system temp dir, removed again at the end.
 class ScratchDir {

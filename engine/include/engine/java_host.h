@@ -3,7 +3,7 @@
 // names no symbol of the game:
 //
 //   extern "C" JNIEXPORT jint JNICALL Java_com_dravenko_laptap_LapTap_run(JNIEnv* env, jclass, jobjectArray args) {
-//       return eng::runFromJava(env, args, laptap_main);
+//       return eng::runFromJava(env, args, laptap_main, "laptap");
 //   }
 #pragma once
 
@@ -14,8 +14,8 @@ namespace eng {
 // The game's entry, as main() is a program's (the same type as in engine/app.h).
 using GameMain = int (*)(int argc, char** argv);
 
-// Runs `entry` with the Java arguments as argv (program name first, UTF-8) on
-// the calling thread, the Java host's main thread; returns its exit code.
-int runFromJava(JNIEnv* env, jobjectArray args, GameMain entry);
+// Runs `entry` with `program` and the Java arguments as argv (UTF-8) on the
+// calling thread, the Java host's main thread; returns its exit code.
+int runFromJava(JNIEnv* env, jobjectArray args, GameMain entry, const char* program);
 
 }  // namespace eng

@@ -20,8 +20,12 @@ namespace eng {
 [[gnu::format(printf, 1, 2)]] void logLine(const char* fmt, ...);
 
 // Engine warnings: a missing or bad file, a device that could not be opened.
-// One line on stderr, "laptap: " in front, also traced as event "warning".
+// One line on stderr, the product's name in front ("laptap: ", engine/product.h),
+// also traced as event "warning".
 [[gnu::format(printf, 1, 2)]] void logWarning(const char* fmt, ...);
+// What stops a run before it starts (a bad script, no display): one line on
+// stderr, the product's name in front, not traced.
+[[gnu::format(printf, 1, 2)]] void logError(const char* fmt, ...);
 
 // `text` as a message can show it on a terminal: printable ASCII and whole
 // UTF-8 characters as they are, any other byte (a control byte, an escape

@@ -8,7 +8,8 @@
 // change it makes, so that it changes the coins as stored, not as it read
 // them at its start).
 //
-// File format, ASCII, one entry per line, keys in byte order:
+// File format, ASCII, one entry per line, keys in byte order, after a first
+// line of the product's name (engine/product.h) and the format's version:
 //     laptap-store 1
 //     Distance 12
 //     HIGHSCORE 3
