@@ -400,6 +400,13 @@ void Director::render(int bufferAge) {
         return;
     }
     list.describe(view, *gfx_, picture_);
+    if (const size_t split = list.overlaySplit(); split > 0 && drawOverKeptPicture(list, view, split)) {
+        gfx_->endFrame();
+        ++redraws_.over;
+        if (checkRedraws_) checkRedraw(list);
+        return;
+    }
+    dropKeptPicture();
     RedrawPlan plan = planner_.plan(picture_, bufferAge);
     if (plan.full) {
         list.submit(*gfx_);
@@ -410,6 +417,53 @@ void Director::render(int bufferAge) {
     }
     gfx_->endFrame();
     if (checkRedraws_ && !plan.full) checkRedraw(list);
+}
+
+// Snow falling over the whole scene changes most of the view every frame,
+// while what lies under it hardly changes: a picture of that is kept in a
+// texture, brought up to date in part like any frame (its own planner, the
+// regions copied back into it), and each frame draws it over the view, then
+// what lies above it (the snow, the panels over it). A copy of the view
+// costs far less than the scene it shows.
+bool Director::drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t split) {
+    if (!kept_ || keptView_ != view) {
+        dropKeptPicture();
+        kept_ = gfx_->createViewPicture(view.w, view.h);
+        if (!kept_) return false;
+        keptView_ = view;
+    }
+    under_.viewport = picture_.viewport;
+    under_.cameras = picture_.cameras;
+    under_.items.assign(picture_.items.begin(), picture_.items.begin() + long(split));
+    RedrawPlan plan = keptPlanner_.plan(under_, keptFresh_ ? 1 : 0);
+    if (plan.full) {
+        list.submit(*gfx_, 0, split);
+        gfx_->keepViewPicture(kept_, view);
+    } else {
+        // Last frame's picture, depth as it left it (nothing above writes
+        // depth), then what changed under the snow, kept again.
+        const FlatVertex quad[4] = {{-1, -1, 0, 0, 0, 255, 255, 255, 255},
+                                    {1, -1, 0, 1, 0, 255, 255, 255, 255},
+                                    {-1, 1, 0, 0, 1, 255, 255, 255, 255},
+                                    {1, 1, 0, 1, 1, 255, 255, 255, 255}};
+        gfx_->clip(nullptr);
+        gfx_->drawFlat(kept_, Blend::Opaque, false, Mat4(1.0f), quad, 4, kQuadIndices, 6);
+        list.submitRegions(*gfx_, plan.regions, split);
+        for (const PixelRect& r : plan.regions) gfx_->keepViewPicture(kept_, r);
+    }
+    keptFresh_ = true;
+    list.submit(*gfx_, split);
+    // The next frame drawn the usual way starts from nothing it can trust.
+    planner_.forget();
+    return true;
+}
+
+void Director::dropKeptPicture() {
+    if (!kept_) return;
+    if (gfx_) gfx_->destroyTexture(kept_);
+    kept_ = 0;
+    keptFresh_ = false;
+    keptPlanner_.forget();
 }
 
 // Draws the same frame again in full over the one drawn in part and compares
@@ -489,6 +543,7 @@ void Director::shutdown() {
     actions_.clear();
     scheduled_.clear();
     // Everything that holds GPU objects lets go of them while the GPU is there.
+    dropKeptPicture();
     FrameCache::get().clear();
     assets_.releaseAll();
     drawList_.reset();

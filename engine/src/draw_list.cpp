@@ -329,12 +329,14 @@ size_t DrawList::orderEnd(size_t i) const {
     return end;
 }
 
-void DrawList::submit(Gfx& gfx) {
+void DrawList::submit(Gfx& gfx, size_t first, size_t last) {
     sort();
-    pass_.assign(order_.begin(), order_.end());
-    gfx.clear(nullptr, modelCount_ > 0);
+    last = std::min(last, order_.size());
+    first = std::min(first, last);
+    pass_.assign(order_.begin() + long(first), order_.begin() + long(last));
+    if (first == 0) gfx.clear(nullptr, modelCount_ > 0);
 
-    bool depthDirty = false;
+    bool depthDirty = first > 0;
     size_t i = 0;
     while (i < pass_.size()) {
         // One draw order. Models come first in it, if it has any.
@@ -352,6 +354,22 @@ void DrawList::submit(Gfx& gfx) {
         }
         depthDirty = depthDirty || withModels;
     }
+}
+
+size_t DrawList::overlaySplit() const {
+    assert(described_);
+    size_t k = 0;
+    while (k < order_.size() && items_[order_[k]].pass != Pass::Particles) ++k;
+    if (k == 0 || k == order_.size()) return 0;
+    const size_t split = k;
+    const uintptr_t emitter = items_[order_[split]].key.source;
+    size_t run = 0;
+    for (; k < order_.size(); ++k) {
+        const Item& it = items_[order_[k]];
+        if (it.pass == Pass::Model) return 0;
+        if (it.key.source == emitter) ++run;
+    }
+    return run >= kOverlayParticles ? split : 0;
 }
 
 // A model in full, or inside `clip` the runs of its parts that meet it, all in

@@ -10,11 +10,11 @@
 
 namespace eng {
 
-void DrawList::submitRegions(Gfx& gfx, const std::vector<PixelRect>& regions) {
+void DrawList::submitRegions(Gfx& gfx, const std::vector<PixelRect>& regions, size_t last) {
     assert(described_);
     assert(regions.size() < 65536);
     if (regions.empty()) return;
-    findRegionsMet(regions);
+    findRegionsMet(regions, std::min(last, order_.size()));
     clearRegions(gfx, regions);
 
     // Where depth is still stale, an order with models sets it far where it draws.
@@ -44,12 +44,13 @@ void DrawList::submitRegions(Gfx& gfx, const std::vector<PixelRect>& regions) {
     gfx.clip(nullptr);
 }
 
-void DrawList::findRegionsMet(const std::vector<PixelRect>& regions) {
+void DrawList::findRegionsMet(const std::vector<PixelRect>& regions, size_t last) {
     pass_.clear();
     met_.clear();
     metStart_.assign(1, 0);
     inside_.clear();
-    for (uint32_t idx : order_) {
+    for (size_t k = 0; k < last; ++k) {
+        const uint32_t idx = order_[k];
         const PixelRect& box = boxes_[idx];
         const size_t before = met_.size();
         long long inside = 0;  // the regions are disjoint: no pixel counted twice

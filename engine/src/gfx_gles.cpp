@@ -271,6 +271,35 @@ public:
                                                                    it->second.height, view_);
     }
 
+    TextureId createViewPicture(int width, int height) override {
+        if (width <= 0 || height <= 0) return 0;
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        label(GL_TEXTURE, t, "view picture");
+        // RGB: a copy from the view needs no more than the view holds, and
+        // the picture is drawn back without blending.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        TextureId id = ++nextId_;
+        GpuTexture& g = textures_[id];
+        g.name = t;
+        g.width = width;
+        g.height = height;
+        setFilter(g, true);
+        return id;
+    }
+
+    void keepViewPicture(TextureId id, const PixelRect& rect) override {
+        auto it = textures_.find(id);
+        const PixelRect r = rect.intersect(view_);
+        if (it == textures_.end() || r.empty()) return;
+        glBindTexture(GL_TEXTURE_2D, it->second.name);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, r.x - view_.x, r.y - view_.y, r.x, r.y, r.w, r.h);
+        ++it->second.version;
+    }
+
     uint32_t textureVersion(TextureId id) const override {
         auto it = textures_.find(id);
         return it == textures_.end() ? 0 : it->second.version;

@@ -174,9 +174,9 @@ void TestHarness::printStats(long long frames) {
                 firstFrameDecodes_.ahead, firstFrameDecodes_.onTheSpot, firstFrameDecodes_.unused);
     frameStats_.print();
     const Director::RedrawCounts& rc = Director::get().redrawCounts();
-    long long drawn = rc.partial + rc.full;
-    std::printf("stats: frames drawn in part %lld, in full %lld (%.1f %% in part)\n", rc.partial, rc.full,
-                drawn ? 100.0 * double(rc.partial) / double(drawn) : 0.0);
+    long long drawn = rc.partial + rc.full + rc.over;
+    std::printf("stats: frames drawn in part %lld, in full %lld (%.1f %% in part), over a kept picture %lld\n",
+                rc.partial, rc.full, drawn ? 100.0 * double(rc.partial) / double(drawn) : 0.0, rc.over);
     if (options_.checkRedraw) std::printf("stats: redraw checks %lld, differing %lld\n", rc.checked, rc.differing);
     std::printf("stats: peak resident memory %.1f MB\n", ru.ru_maxrss / 1024.0);
     long privateKb = privateMemoryKb();

@@ -219,7 +219,7 @@ private:
 
 struct CheckedRun {
     testing_game::Run run;
-    long long checks = -1, differing = -1, partial = -1, full = -1;
+    long long checks = -1, differing = -1, partial = -1, full = -1, over = -1;
 };
 
 CheckedRun checkedRun(const std::string& start, int frames, const std::string& script, const std::string& size) {
@@ -235,9 +235,11 @@ CheckedRun checkedRun(const std::string& start, int frames, const std::string& s
         r.checks = std::stoll(m[1]);
         r.differing = std::stoll(m[2]);
     }
-    if (std::regex_search(r.run.out, m, std::regex("frames drawn in part (\\d+), in full (\\d+)"))) {
+    if (std::regex_search(r.run.out, m,
+                          std::regex("frames drawn in part (\\d+), in full (\\d+) .*, over a kept picture (\\d+)"))) {
         r.partial = std::stoll(m[1]);
         r.full = std::stoll(m[2]);
+        r.over = std::stoll(m[3]);
     }
     return r;
 }
@@ -303,7 +305,9 @@ TEST(RedrawCheck, FromTheSplashThroughTheTrackSelectionIntoARace) {
 }
 
 // The other circuits: their roads, traffic and weather, drawn in part (a
-// model only by the runs of its triangles that meet a region) and in full.
+// model only by the runs of its triangles that meet a region) and in full;
+// the snow circuit, once its snow has thickened, over a kept picture of what
+// lies under the snow, that picture brought up to date in part.
 TEST(RedrawCheck, EveryCircuitWithBothPedalsToItsCrash) {
     for (const char* circuit : {"race2", "race3", "race4", "race5"}) {
         Script s(1136, 640);
@@ -312,7 +316,8 @@ TEST(RedrawCheck, EveryCircuitWithBothPedalsToItsCrash) {
         ASSERT_EQ(r.run.exitCode, 0) << circuit << r.run.err;
         EXPECT_EQ(r.differing, 0) << circuit << r.run.err;
         EXPECT_GT(r.checks, 40) << circuit;
-        EXPECT_EQ(r.checks, r.partial) << circuit;
+        EXPECT_EQ(r.checks, r.partial + r.over) << circuit;
+        EXPECT_EQ(r.over > 250, std::string(circuit) == "race2") << circuit << ": " << r.over;
     }
 }
 

@@ -113,6 +113,7 @@ public:
     void setRedrawCheck(bool on) { checkRedraws_ = on; }
     struct RedrawCounts {
         long long partial = 0, full = 0;   // frames drawn
+        long long over = 0;                // frames drawn over a kept picture of what lies under snow
         long long checked = 0, differing = 0;  // redraw checks and failed ones
     };
     const RedrawCounts& redrawCounts() const { return redraws_; }
@@ -141,6 +142,8 @@ private:
     void releaseLeftBehind();
     void visit(Node* node, const Mat4& parent, float opacity, DrawList& list, bool underCamera);
     void checkRedraw(DrawList& list);
+    bool drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t split);
+    void dropKeptPicture();
 
     std::shared_ptr<Scene> running_;
     std::shared_ptr<Scene> next_;
@@ -167,6 +170,12 @@ private:
     FramePicture picture_;
     RedrawPlanner planner_;
     RedrawCounts redraws_;
+    // A picture of what lies under falling snow (drawOverKeptPicture).
+    TextureId kept_ = 0;
+    PixelRect keptView_;
+    bool keptFresh_ = false;
+    FramePicture under_;
+    RedrawPlanner keptPlanner_;
     bool checkRedraws_ = false;
     // Frames drawn until freed memory goes back to the system.
     static constexpr int kTrimEvery = 120;

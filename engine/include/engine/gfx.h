@@ -97,6 +97,13 @@ public:
     // The last frame's pixels inside the view, rows top to bottom; false when
     // nothing is drawn.
     virtual bool readPixels(ImageRgba& out) = 0;
+    // A texture to keep a picture of the view in (`width` x `height` pixels,
+    // the view's size; nearest sampling), and copying `rect` of the view
+    // (framebuffer pixels, inside the view) into the same place of it: a frame
+    // then draws the picture back over the view as a quad, one texel a pixel.
+    // 0 where the backend keeps no pictures.
+    virtual TextureId createViewPicture(int /*width*/, int /*height*/) { return 0; }
+    virtual void keepViewPicture(TextureId, const PixelRect& /*rect*/) {}
     // The same for the whole window, bars included.
     virtual bool readWindowPixels(ImageRgba& out) { return readPixels(out); }
     // Paints one pixel of the target (pixels, origin bottom left) behind the
