@@ -126,8 +126,9 @@ int RunLoop::framesDue() {
     auto now = Clock::now();
     carry_ += std::min(0.25, std::chrono::duration<double>(now - lastTime_).count());
     lastTime_ = now;
-    int frames = int(carry_ / Director::kFrameTime);
-    carry_ -= frames * double(Director::kFrameTime);
+    const double interval = Director::get().animationInterval();
+    int frames = int(carry_ / interval);
+    carry_ -= frames * interval;
     if (frame_ == 0) frames = std::max(frames, 1);
     return frames;
 }

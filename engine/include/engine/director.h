@@ -11,6 +11,7 @@
 #include "engine/math.h"
 #include "engine/redraw.h"
 
+#include <cassert>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,7 +48,13 @@ public:
     void stopAnimation();
     void startAnimation();
     bool isAnimating() const { return animating_; }
-    void setAnimationInterval(double seconds) { interval_ = seconds; }
+    // How much real time a paced run (a window, --realtime) gives each frame;
+    // the delegate sets 1/60 s at launch. Each frame still advances the game
+    // by kFrameTime: a longer interval plays the same game slower.
+    void setAnimationInterval(double seconds) {
+        assert(seconds > 0 && "a frame takes some time");
+        if (seconds > 0) interval_ = seconds;
+    }
     double animationInterval() const { return interval_; }
     static constexpr float kFrameTime = 1.0f / 60.0f;
     // Frames the game has stepped since launch.
