@@ -27,17 +27,69 @@ public:
     }
 };
 
-// A caption and its detail line on a dim plate, centred at `centre`.
-void addBlock(Node& hint, Vec2 centre, const char* caption, const char* detail) {
-    auto title = Label::createWithTTF(caption, kFont, 24);
-    auto line = Label::createWithTTF(detail, kFont, 16);
+constexpr float kPlateHeight = 64;
+constexpr float kGap = 8;  // between a plate and what it must leave in sight, or the view's edge
+constexpr float kStep = 8;  // of the places tried round a plate's own
+constexpr Size kView{1136, 640};
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.minX() < b.maxX() + kGap && b.minX() < a.maxX() + kGap && a.minY() < b.maxY() + kGap &&
+           b.minY() < a.maxY() + kGap;
+}
+
+// The place nearest `preferred` for a plate of `size` whose centre's x lies
+// in xMin..xMax, clear of `keepClear` and inside the view; `preferred` when
+// there is none.
+Vec2 clearPlace(Vec2 preferred, Size size, float xMin, float xMax, const std::vector<Rect>& keepClear) {
+    auto boxAt = [&](Vec2 c) { return Rect{c.x - size.width / 2, c.y - size.height / 2, size.width, size.height}; };
+    auto clear = [&](Vec2 c) {
+        Rect box = boxAt(c);
+        if (box.minX() < kGap || box.minY() < kGap || box.maxX() > kView.width - kGap || box.maxY() > kView.height - kGap)
+            return false;
+        return std::none_of(keepClear.begin(), keepClear.end(), [&](const Rect& k) { return overlaps(box, k); });
+    };
+    if (clear(preferred)) return preferred;
+    Vec2 best = preferred;
+    float bestDistance = -1;
+    for (float y = size.height / 2; y <= kView.height - size.height / 2; y += kStep)
+        for (float x = std::max(xMin, size.width / 2); x <= std::min(xMax, kView.width - size.width / 2); x += kStep) {
+            Vec2 c{x, y};
+            float d = glm::length(c - preferred);
+            if ((bestDistance < 0 || d < bestDistance) && clear(c)) {
+                best = c;
+                bestDistance = d;
+            }
+        }
+    return best;
+}
+
+struct Block {
+    Vec2 preferred;  // under the brake pedal, over the throttle pedal, and between the two
+    float xMin, xMax;  // the plate's centre: the brake's on the left half, the throttle's on the right
+    const char* caption;
+    const char* detail;
+};
+const Block kBlocks[] = {
+    {{915, 385}, kView.width / 2, kView.width, "ACCELERATE", "HOLD RIGHT HALF, RIGHT OR RT"},
+    {{150, 50}, 0, kView.width / 2, "BRAKE", "HOLD LEFT HALF, LEFT OR LT"},
+    {{568, 44}, 0, kView.width, "PAUSE", "ESC OR START"},
+};
+
+// A caption and its detail line on a dim plate, clear of `keepClear`; the
+// plate joins what the next block must leave clear.
+void addBlock(Node& hint, const Block& b, std::vector<Rect>& keepClear) {
+    auto title = Label::createWithTTF(b.caption, kFont, 24);
+    auto line = Label::createWithTTF(b.detail, kFont, 16);
+    const float width = std::max(title->contentSize().width, line->contentSize().width) + 28;
+    const float halfWidth = width / 2;
+    const Vec2 centre = clearPlace(b.preferred, {width, kPlateHeight}, b.xMin + halfWidth, b.xMax - halfWidth, keepClear);
+    keepClear.push_back({centre.x - halfWidth, centre.y - kPlateHeight / 2, width, kPlateHeight});
     title->setPosition(centre.x, centre.y + 12);
     line->setPosition(centre.x, centre.y - 13);
-    float width = std::max(title->contentSize().width, line->contentSize().width) + 28;
     auto plate = Sprite::create(kPlate);
     Size s = plate->contentSize();
     plate->setPosition(centre);
-    if (s.width > 0 && s.height > 0) plate->setScale(width / s.width, 64 / s.height);
+    if (s.width > 0 && s.height > 0) plate->setScale(width / s.width, kPlateHeight / s.height);
     plate->setOpacity(150);
     hint.addChild(plate, 0);
     hint.addChild(title, 1);
@@ -48,18 +100,25 @@ void addBlock(Node& hint, Vec2 centre, const char* caption, const char* detail) 
 
 namespace FirstRaceHint {
 
-void addTo(Layer& race, Vec2 layerPosition) {
+void addTo(Layer& race, Vec2 layerPosition, const std::vector<Rect>& keepClear) {
     if (settingValue(kSeenFlag) != 0) return;
     auto hint = createLayer<HintLayer>();
     hint->scheduleUpdate();
     // Children in view layout units whatever the race layer's own offset.
     hint->setPosition(-layerPosition);
     hint->setOverlay(true);
-    // Under the brake pedal, over the throttle pedal, and between the two.
-    addBlock(*hint, {150, 50}, "BRAKE", "HOLD LEFT HALF, LEFT OR LT");
-    addBlock(*hint, {915, 385}, "ACCELERATE", "HOLD RIGHT HALF, RIGHT OR RT");
-    addBlock(*hint, {568, 44}, "PAUSE", "ESC OR START");
+    std::vector<Rect> clear = keepClear;
+    for (const Block& b : kBlocks) addBlock(*hint, b, clear);
     race.addChild(hint, kHintZ, kHintTag);
+}
+
+std::vector<Rect> plates(const Layer& race) {
+    std::vector<Rect> out;
+    const Node* hint = race.childByTag(kHintTag);
+    if (!hint || !hint->isVisible()) return out;
+    for (const auto& child : hint->children())
+        if (auto* plate = dynamic_cast<const Sprite*>(child.get())) out.push_back(plate->boundingBox());
+    return out;
 }
 
 std::vector<std::string> imagesAtStart() {

@@ -13,8 +13,16 @@
 namespace FirstRaceHint {
 
 /// Adds the hint to a race layer placed at `layerPosition` (layout units),
-/// unless the player has seen it.
-void addTo(eng::Layer& race, eng::Vec2 layerPosition);
+/// unless the player has seen it. Each plate stands as near its own place as
+/// it can while overlapping none of `keepClear` (what the race must keep in
+/// sight: the player's ring, where the car cruises until the first throttle,
+/// the coins, the HUD; view layout units, origin bottom left): the brake's on
+/// the left half, the throttle's on the right, the pause's anywhere.
+void addTo(eng::Layer& race, eng::Vec2 layerPosition, const std::vector<eng::Rect>& keepClear);
+
+/// Where the plates of a race's hint stand (view layout units), none once
+/// it has gone.
+std::vector<eng::Rect> plates(const eng::Layer& race);
 
 /// The images the hint draws from the race's first frame (none once seen).
 std::vector<std::string> imagesAtStart();

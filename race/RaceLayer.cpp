@@ -609,9 +609,54 @@ void RaceLayer::moveTrails(float rz) {
 
 // --- contacts and the crash ---
 
+Mat4 RaceLayer::cameraViewProjection() const {
+    const Vec3 lp = position3D();
+    return camera->viewProjection({lp.x, lp.y}, camera->aspect()) * glm::translate(Mat4(1.0f), lp);
+}
+
+// What the first race's hint must not cover, in view layout units: the
+// player's ring (the car cruises round it until the first throttle; the
+// opponents cross it there), the coins and the HUD, as the camera shows them.
+std::vector<Rect> RaceLayer::inSightUnderHint() const {
+    std::vector<Rect> out;
+    if (!camera) return out;
+    const Mat4 vp = cameraViewProjection();
+    auto onView = [&](Vec3 p) {
+        Vec4 clip = vp * Vec4(p, 1);
+        return Vec2{(clip.x / clip.w + 1) * 568, (clip.y / clip.w + 1) * 320};
+    };
+    // A disc of `radius` layout units round `centre`, by the box it covers on the view.
+    auto disc = [&](Vec3 centre, float radius) {
+        Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+        for (Vec3 off : {Vec3{-radius, 0, 0}, Vec3{radius, 0, 0}, Vec3{0, -radius, 0}, Vec3{0, radius, 0}}) {
+            Vec2 p = onView(centre + off);
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        out.push_back({lo.x, lo.y, hi.x - lo.x, hi.y - lo.y});
+    };
+    const PlayerCar& p = circuit_.player;
+    for (int deg = 0; deg < 360; deg += 5) {
+        Vec2 at = p.ring.at(deg);
+        // The car, about half its length round its place, at its wheels and its roof.
+        disc({at.x, at.y, p.height}, 1.3f * p.scale);
+        disc({at.x, at.y, p.height + 0.8f * p.scale}, 1.3f * p.scale);
+    }
+    for (const Vec3& place : circuit_.coins) disc({place.x, place.y, 30}, 40);  // coins rest at 30
+    for (const Node* n : {static_cast<const Node*>(scoreBoard), static_cast<const Node*>(coinIcon),
+                          static_cast<const Node*>(coinCountLabel)}) {
+        if (!n) continue;
+        Rect box = n->boundingBox();
+        float z = n->position3D().z;
+        Vec2 lo = onView({box.minX(), box.minY(), z}), hi = onView({box.maxX(), box.maxY(), z});
+        out.push_back({std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::fabs(hi.x - lo.x), std::fabs(hi.y - lo.y)});
+    }
+    return out;
+}
+
 void RaceLayer::onEnter() {
     Layer::onEnter();
-    FirstRaceHint::addTo(*this, position());
+    FirstRaceHint::addTo(*this, position(), inSightUnderHint());
     // Decoded on a worker while the race runs, or kept from the race before
     // (a race again); asked for once every image of the start is made, since
     // an image not cached would wait for the worker.

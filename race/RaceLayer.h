@@ -128,6 +128,9 @@ public:
     // The field of view for a window: 60 degrees, except exactly 2048 or 1024
     // points wide, where it follows the larger of the layout scales.
     static float fieldOfView(eng::Size winPoints);
+    // A point of the race layer to clip space, as the renderer sees the race
+    // this frame (the camera must be there).
+    eng::Mat4 cameraViewProjection() const;
 
     // A scene holding a new race of `Race`, with a physics world when the
     // circuit crashes by contacts. The factory behind each createScene.
@@ -218,6 +221,8 @@ private:
     void makeCoin();
     void makePlayerCar();
     void markPlayerCar();
+    // What the first race's hint must leave in sight (view layout units).
+    std::vector<eng::Rect> inSightUnderHint() const;
     void makeSmoke();
     void makeCamera();
     void makePedalHints();

@@ -2,6 +2,8 @@
 // game-over step and the state dump.
 #include "RaceLayer.h"
 
+#include "FirstRaceHint.h"
+
 #include "app/game_state.h"
 #include "app/save_data.h"
 #include "app/screens.h"
@@ -327,14 +329,15 @@ void RaceLayer::writeState(JsonWriter& j) const {
     if (camera) {
         j.field("cameraFieldOfView", camera->fieldOfView());
         j.field("cameraDepthUnit", camera->depthUnit());
-        // Layout point -> clip space, as the renderer sees the race this frame.
-        Vec3 lp = position3D();
-        Mat4 vp = camera->viewProjection({lp.x, lp.y}, camera->aspect()) * glm::translate(Mat4(1.0f), lp);
+        const Mat4 vp = cameraViewProjection();
         j.key("cameraViewProjection").beginArray();
         for (int col = 0; col < 4; ++col)
             for (int row = 0; row < 4; ++row) j.value(vp[col][row]);
         j.endArray();
     }
+    j.key("hintPlates").beginArray();
+    for (const Rect& r : FirstRaceHint::plates(*this)) j.beginArray().value(r.x).value(r.y).value(r.width).value(r.height).endArray();
+    j.endArray();
     j.field("lapCounter", lapCounter ? lapCounter->string() : "");
     j.field("coinCount", coinCountLabel ? coinCountLabel->string() : "");
     j.key("labels").beginObject();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -304,6 +305,71 @@ TEST_P(RacePictures, ThePlayersCarStandsApartFromEveryOpponent) {
             else EXPECT_LE(ring, 6) << other.node << " shows a ring's cyan round it";
         }
     }
+}
+
+// A player's first race shows its hint until the first throttle, while the
+// car cruises round its ring: at every window size of the tests, stretched
+// or not, the picture shows the player's whole ring (where the car goes and
+// the opponents cross it) and the coins exactly as a race without the hint
+// does, and the plates themselves do show.
+TEST_P(RacePictures, TheFirstRaceHintLeavesTheRaceInSight) {
+    namespace fs = std::filesystem;
+    const CircuitPictures& circuit = GetParam();
+    const RingPath& ring = circuit.rings.front();  // the player's
+    for (bool stretch : {false, true})
+        for (auto [windowW, windowH] : {std::pair{1136, 640}, std::pair{800, 480}, std::pair{2560, 1080}, std::pair{1024, 768}}) {
+            const std::string dim = std::to_string(windowW) + "x" + std::to_string(windowH);
+            SCOPED_TRACE(dim + (stretch ? " stretched" : ""));
+            std::vector<std::string> args = {"--headless", "--start", circuit.track.start, "--size", dim, "--frames", "3"};
+            if (stretch) args.push_back("--stretch");
+            const std::string script = "2 shot @/race.png\n2 state @/race.json\n";
+            auto hinted = testing_game::runGame(args, script);
+            std::string seen = testing_game::freshDir("hint-seen");
+            fs::create_directories(seen + "/data");
+            std::ofstream(seen + "/data/settings.txt") << "firstRaceHintSeen 1\n";
+            auto plain = testing_game::runGame(args, script, seen);
+            ASSERT_EQ(hinted.exitCode, 0) << hinted.err;
+            ASSERT_EQ(plain.exitCode, 0) << plain.err;
+            const testing_game::Png withHint = testing_game::readPng(hinted.path("race.png"));
+            const testing_game::Png without = testing_game::readPng(plain.path("race.png"));
+            const json state = hinted.state("race.json");
+            const json& vp = state["layer"]["cameraViewProjection"];
+            const json& plates = state["layer"]["hintPlates"];
+            ASSERT_EQ(plates.size(), 3u);
+            ASSERT_EQ(plain.state("race.json")["layer"]["hintPlates"].size(), 0u);
+            auto same = [&](double px, double py) {
+                testing_game::Pixel p = withHint.at(int(px), int(py)), q = without.at(int(px), int(py));
+                return std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) <= 12;
+            };
+            // The plates show: their middles are darker than without them.
+            for (const json& plate : plates) {
+                double x = plate[0].get<double>() + plate[2].get<double>() / 2, y = plate[1].get<double>() + plate[3].get<double>() / 2;
+                EXPECT_FALSE(same(x * withHint.width / 1136, (640 - y) * withHint.height / 640)) << "a plate at " << x << ", " << y;
+            }
+            const double carZ = state["layer"]["nodes"]["playerCar"]["position"][2];
+            const double scale = circuit.cars.front().scale;
+            int covered = 0, looked = 0;
+            auto look = [&](double x, double y, double z, const std::string& what) {
+                double px, py;
+                if (!projectToWindow(vp, x, y, z, withHint.width, withHint.height, px, py)) return;
+                if (px < 0 || py < 0 || px >= withHint.width || py >= withHint.height) return;
+                ++looked;
+                if (!same(px, py)) {
+                    ++covered;
+                    ADD_FAILURE() << what << " at (" << x << ", " << y << ", " << z << ") is covered";
+                }
+            };
+            for (int deg = 0; deg < 360; deg += 5) {
+                const double t = deg * M_PI / 180;
+                for (double off : {-0.8 * scale, 0.0, 0.8 * scale})
+                    for (double z : {-1.0, carZ, carZ + 0.8 * scale})
+                        look(ring.cx + (ring.rx + off) * std::sin(t), ring.cy + (ring.ry + off) * std::cos(t), z,
+                             "the player's ring at " + std::to_string(deg) + " degrees");
+            }
+            for (const Place& coin : circuit.coins) look(coin.x, coin.y, coin.z, "a coin");
+            EXPECT_GT(looked, 500);
+            if (covered > 0) return;  // one window's failures are enough to read
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Circuits, RacePictures, testing::ValuesIn(kRows),
