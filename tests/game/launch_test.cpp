@@ -43,27 +43,14 @@ TEST(CommandLine, HelpVersionAndClearErrors) {
     }
 }
 
-TEST(CarTable, EveryCarAndAnyOtherValue) {
-    struct Row {
-        int car;
-        const char* model;
-        float limit, brake, rise, fall;
-        int offset;
-    };
-    const Row rows[] = {
-        {0, "res/yellowcar.c3b", 2.0f, 0.8f, 0.04f, 0.02f, 20},  {1, "res/pinkcar.c3b", 2.2f, 0.8f, 0.05f, 0.035f, 20},
-        {2, "res/bluecar.c3b", 3.0f, 0.7f, 0.07f, 0.05f, 40},    {3, "res/sportscar1.c3b", 3.5f, 0.5f, 0.08f, 0.07f, 40},
-        {4, "res/sportscar2.c3b", 4.0f, 0.3f, 0.09f, 0.09f, 40}, {5, "res/yellowcar.c3b", 2.0f, 0.8f, 0.04f, 0.02f, 20},
-        {-1, "res/yellowcar.c3b", 2.0f, 0.8f, 0.04f, 0.02f, 20},
-    };
-    for (const Row& r : rows) {
-        const CarTuning& t = carTuning(r.car);
-        EXPECT_STREQ(t.model, r.model) << r.car;
-        EXPECT_FLOAT_EQ(t.speedLimit, r.limit) << r.car;
-        EXPECT_FLOAT_EQ(t.brakeLimit, r.brake) << r.car;
-        EXPECT_FLOAT_EQ(t.speedFactor, r.rise) << r.car;
-        EXPECT_FLOAT_EQ(t.brakeFactor, r.fall) << r.car;
-        EXPECT_EQ(t.trailOffset, r.offset) << r.car;
+// A car number outside 0..4 (a store edited by hand, a --set) gives the first
+// car whole. What each car's tuning does is in the race's speed tests and
+// the garage's; this table would only retype car_table.cpp.
+TEST(CarTable, AnyOtherValueGivesTheFirstCar) {
+    for (int car : {5, -1, 1000, 2147483647, -2147483647 - 1}) EXPECT_EQ(&carTuning(car), &carTuning(0)) << car;
+    for (int car = 1; car <= 4; ++car) {
+        EXPECT_NE(&carTuning(car), &carTuning(0)) << car;
+        EXPECT_STRNE(carTuning(car).model, carTuning(0).model) << car;
     }
 }
 

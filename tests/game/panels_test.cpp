@@ -7,6 +7,7 @@
 // 9999, is paused and resumed, then crashes soon after its first lap.
 // LAPTAP_KEEP_TEST_DIRS=1 keeps the screenshots (hud.png, pause.png,
 // result.png) in the run's folder for a look.
+#include "race_runs.h"
 #include "run_game.h"
 
 #include "engine/store.h"
@@ -242,3 +243,35 @@ INSTANTIATE_TEST_SUITE_P(FourWindows, Panels,
                          [](const auto& instance) { return sizeName(instance.param); });
 
 }  // namespace
+
+// --- in the test process ---
+
+using PanelsInProcess = race_runs::RaceInProcess;
+
+// The panels find their images ready when first shown: decoded while the
+// race ran, or kept from the race before it. None is read on the spot.
+TEST_F(PanelsInProcess, FindTheirImagesReady) {
+    eng::Director& director = eng::Director::get();
+    eng::Assets& assets = director.assets();
+    for (bool again : {false, true}) {
+        SCOPED_TRACE(again ? "a race again" : "a race after another screen");
+        if (!again) {
+            // Nothing of an earlier race cached.
+            for (int i = 0; i < 2; ++i) {
+                auto blank = eng::Scene::create();
+                blank->addChild(eng::Layer::create());
+                director.replaceScene(blank);
+            }
+        }
+        startRace();
+        step(2);
+        const int read = assets.decodeCounts().onTheSpot;
+        director.keyReleased(eng::Key::Back);
+        ASSERT_TRUE(director.isPaused());
+        director.keyReleased(eng::Key::Back);
+        race->collisionCall();
+        step(120);
+        ASSERT_TRUE(race->resultLayer && !race->resultLayer->children().empty()) << "the result panel is up";
+        EXPECT_EQ(assets.decodeCounts().onTheSpot, read);
+    }
+}

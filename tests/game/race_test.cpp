@@ -483,34 +483,6 @@ TEST_F(RaceTrails, BrakeMarkFollowsHalfASecondAccelerationTrailUntilTheLift) {
     EXPECT_EQ(childCount(), before + 2);
 }
 
-// The panels find their images ready when first shown: decoded while the
-// race ran, or kept from the race before it. None is read on the spot.
-TEST_F(RaceTrails, ThePanelsFindTheirImagesReady) {
-    eng::Director& director = eng::Director::get();
-    eng::Assets& assets = director.assets();
-    for (bool again : {false, true}) {
-        SCOPED_TRACE(again ? "a race again" : "a race after another screen");
-        if (!again) {
-            // Nothing of an earlier race cached.
-            for (int i = 0; i < 2; ++i) {
-                auto blank = eng::Scene::create();
-                blank->addChild(eng::Layer::create());
-                director.replaceScene(blank);
-            }
-        }
-        startRace();
-        step(2);
-        const int read = assets.decodeCounts().onTheSpot;
-        director.keyReleased(eng::Key::Back);
-        ASSERT_TRUE(director.isPaused());
-        director.keyReleased(eng::Key::Back);
-        race->collisionCall();
-        step(120);
-        ASSERT_TRUE(race->resultLayer && !race->resultLayer->children().empty()) << "the result panel is up";
-        EXPECT_EQ(assets.decodeCounts().onTheSpot, read);
-    }
-}
-
 TEST_F(RaceTrails, WhilePausedABrakeMarksTimerWaits) {
     step(10);
     eng::Director::get().keyReleased(eng::Key::Back);

@@ -2,6 +2,8 @@
 // data folder, and reads back what it wrote.
 #pragma once
 
+#include "scratch_dir.h"
+
 #include <nlohmann/json.hpp>
 
 #include <sys/types.h>
@@ -23,7 +25,7 @@ struct Run {
 };
 
 // A new empty folder under the system temp folder.
-std::string freshDir(const std::string& tag);
+using scratch::freshDir;
 
 // Runs LAPTAP_BIN with `args`, plus a script (if not empty) written to
 // dir/script.txt, a trace to dir/trace.jsonl and --data-dir dir/data unless

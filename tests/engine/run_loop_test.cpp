@@ -2,7 +2,7 @@
 // window points are half its drawable's pixels, and it records what the loop
 // asks of it. One step is one turn: one pump, the frames due, one frame's end.
 #include "recording_gfx.h"
-#include "run_game.h"
+#include "scratch_dir.h"
 
 #include "engine/app.h"
 #include "engine/director.h"
@@ -107,7 +107,7 @@ RunOptions optionsWithScript(const std::string& script) {
     options.layoutSize = {1136, 640};  // the game gives its own
     options.assetRoot = LAPTAP_ASSET_DIR;
     if (!script.empty()) {
-        options.test.scriptFile = testing_game::freshDir("run-loop") + "/script.txt";
+        options.test.scriptFile = scratch::freshDir("run-loop") + "/script.txt";
         std::ofstream(options.test.scriptFile) << script;
     }
     return options;

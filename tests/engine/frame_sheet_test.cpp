@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "recording_gfx.h"
-#include "run_game.h"
+#include "scratch_dir.h"
 
 using namespace eng;
 
@@ -97,7 +97,7 @@ void writeInterlacedPng(const std::string& path, const ImageRgba& img) {
 // An asset folder holding the fixture's image as `bytes`, and a GPU that
 // keeps what it is given.
 struct Fixture {
-    std::string dir = testing_game::freshDir("sheet");
+    std::string dir = scratch::freshDir("sheet");
     Assets assets;
     RecordingGfx gfx;
     Fixture() {

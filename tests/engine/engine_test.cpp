@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "recording_gfx.h"
-#include "run_game.h"
+#include "scratch_dir.h"
 
 using namespace eng;
 
@@ -488,7 +488,7 @@ void collect(const std::string& line) { gWarnings.push_back(line); }
 // still holds stays cached.
 TEST(Assets, ReleaseUnusedKeepsOnlyWhatSomeoneHolds) {
     Assets assets;
-    assets.setRoot(testing_game::freshDir("unused"));
+    assets.setRoot(scratch::freshDir("unused"));
     trace::setWarningSink(collect);
     std::shared_ptr<Texture> held = assets.texture("res/held.png");
     std::weak_ptr<Texture> dropped = assets.texture("res/dropped.png");
@@ -513,7 +513,7 @@ TEST(Assets, ReleaseUnusedKeepsOnlyWhatSomeoneHolds) {
 // later stays cached through the next release, for the screen that asked.
 TEST(Assets, ReleasedImagesComeBackAndImagesForLaterWaitOneRelease) {
     Assets assets;
-    const std::string dir = testing_game::freshDir("for-later");
+    const std::string dir = scratch::freshDir("for-later");
     assets.setRoot(dir);
     ImageRgba image{3, 2, std::vector<uint8_t>(3 * 2 * 4, 255)};
     image.pixels[3] = 0;  // one see-through pixel
@@ -568,7 +568,7 @@ std::shared_ptr<Scene> screenShowing(std::vector<std::string> images, std::share
 TEST(Director, AScreenLeftByATouchLetsGoOfItsImagesOnceItHasGone) {
     Director& director = Director::get();
     const std::string saved = director.assets().root();
-    director.assets().setRoot(testing_game::freshDir("left-by-touch"));
+    director.assets().setRoot(scratch::freshDir("left-by-touch"));
     trace::setWarningSink(collect);  // the images are placeholders
     auto leaving = std::make_shared<TouchToLeave>();
     leaving->setTouchEnabled(true);
@@ -628,7 +628,7 @@ TEST(Audio, AnEffectLetGoOfWhileSoundingFinishesFirst) {
 }
 
 TEST(Assets, MissingAndCorruptFilesGivePlaceholdersAndOneWarning) {
-    std::string dir = testing_game::freshDir("assets");
+    std::string dir = scratch::freshDir("assets");
     std::filesystem::create_directories(dir + "/res");
     std::ofstream(dir + "/res/broken.png", std::ios::binary) << "\x89PNG\r\n\x1a\n garbage";
     std::ofstream(dir + "/res/short.c3b", std::ios::binary) << "LTM3\x01";
@@ -734,7 +734,7 @@ TEST(Log, PrintableKeepsTextAndWholeCharactersAndEscapesTheRest) {
 // alpha alone, and the texture keeps the colour for whatever draws it; a
 // smaller one, or one of two colours, goes as it is.
 TEST(Assets, ALargeImageOfOneColourIsHeldWhiteWithItsColourApart) {
-    const std::string dir = testing_game::freshDir("one-colour");
+    const std::string dir = scratch::freshDir("one-colour");
     std::filesystem::create_directories(dir + "/res");
     auto write = [&](const std::string& name, int size, bool twoColours) {
         ImageRgba img;
