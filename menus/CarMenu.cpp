@@ -38,7 +38,7 @@ constexpr GarageCar kCars[5] = {
 };
 constexpr int kPrices[5] = {kCars[0].price, kCars[1].price, kCars[2].price, kCars[3].price, kCars[4].price};
 constexpr const char* kCarTexture = "res/cartexture.jpg";
-constexpr float kCarSpacing = 1136;  // one layout width between cars
+constexpr float kCarSpacing = kLayoutSize.width;  // one layout width between cars
 
 // Positions that hide a panel off the screen, and show it.
 constexpr Vec2 kCreditsHidden{2000, 2000};

@@ -15,7 +15,7 @@ using namespace eng;
 namespace {
 
 constexpr const char* kFont = "fonts/vantrifont.ttf";
-constexpr float kItemSpacing = 1136;  // one layout width between items
+constexpr float kItemSpacing = kLayoutSize.width;  // one layout width between items
 constexpr float kArrowMoveTime = 0.1f;
 // The global draw order of the buy button, the arrows and the bank: after the
 // models, which would hide them where a turning item reaches them.

@@ -29,7 +29,7 @@ ServicePanel* ServicePanel::shown() { return gShown; }
 
 bool ServicePanel::init() {
     if (!Layer::init()) return false;
-    fitLayoutToWindow(*this, {1136, 640});
+    fitLayoutToWindow(*this, kLayoutSize);
     setOverlay(true);
     setModal(true);
     setTouchEnabled(true);

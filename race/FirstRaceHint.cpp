@@ -1,6 +1,7 @@
 #include "FirstRaceHint.h"
 
 #include "app/game_state.h"
+#include "app/layout.h"
 #include "app/settings.h"
 #include "engine/actions.h"
 #include "engine/nodes.h"
@@ -30,7 +31,7 @@ public:
 constexpr float kPlateHeight = 64;
 constexpr float kGap = 8;  // between a plate and what it must leave in sight, or the view's edge
 constexpr float kStep = 8;  // of the places tried round a plate's own
-constexpr Size kView{1136, 640};
+constexpr Size kView = kLayoutSize;
 
 bool overlaps(const Rect& a, const Rect& b) {
     return a.minX() < b.maxX() + kGap && b.minX() < a.maxX() + kGap && a.minY() < b.maxY() + kGap &&
