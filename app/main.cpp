@@ -73,6 +73,8 @@ const char* kUsage = R"(usage: laptap [options]
   --check-redraw        draw each frame drawn in part again in full and warn where they differ
   --full-redraw         draw every frame in full (as on a screen that keeps no pixels between frames)
   --help, --version
+An option's value can also follow it after "=" (--trace=FILE): the way to give one that
+starts with "--".
 Keys: Right/D throttle, Left/A brake, Escape/Backspace Back; in menus the arrows move the
 focus, Return presses, Left/Right page the carousel. Pads: RT/A throttle, LT/B brake,
 Start/Back pause; in menus the d-pad, A and B.
@@ -106,7 +108,7 @@ std::string storeKeyList() {
 }
 
 bool parseSize(std::string_view s, int& w, int& h) {
-    size_t x = s.find_first_of("xX");
+    size_t x = s.find('x');
     return x != std::string_view::npos && parseWhole(s.substr(0, x), w) && parseWhole(s.substr(x + 1), h) &&
            w >= 64 && h >= 64 && w <= 8192 && h <= 8192;
 }
@@ -162,10 +164,30 @@ int laptap_main(int argc, char** argv) {
     std::vector<std::pair<std::string, int>> stores;
     unsigned long long seed = 1;
     bool sizeGiven = false, fullscreenGiven = false;  // else as the player left them
+    bool startGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        // "--opt=VALUE" gives a value in the same word, whatever it starts with.
+        std::string given;
+        bool hasGiven = false, taken = false;
+        if (size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            given = arg.substr(eq + 1);
+            arg.resize(eq);
+            hasGiven = true;
+        }
+        // A value never starts with "--": that is the next option, the value forgotten.
         auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) std::exit(badCommandLine("%s needs %s", arg.c_str(), what));
+            taken = true;
+            if (hasGiven) {
+                if (given.empty()) std::exit(badCommandLine("%s needs %s", arg.c_str(), what));
+                return given.c_str();
+            }
+            if (i + 1 >= argc || !argv[i + 1][0]) std::exit(badCommandLine("%s needs %s", arg.c_str(), what));
+            if (std::strncmp(argv[i + 1], "--", 2) == 0) {
+                std::exit(badCommandLine("%s needs %s, not the option %s (a value that starts with \"--\" is given as "
+                                         "%s=VALUE)",
+                                         arg.c_str(), what, argv[i + 1], arg.c_str()));
+            }
             return argv[++i];
         };
         if (arg == "--help" || arg == "-h") {
@@ -194,6 +216,7 @@ int laptap_main(int argc, char** argv) {
             options.assetRoot = value("a folder");
         } else if (arg == "--start") {
             start = value("a screen name");
+            startGiven = true;
         } else if (arg == "--set") {
             std::string kv = value("NAME=VALUE");
             auto eq = kv.find('=');
@@ -238,10 +261,11 @@ int laptap_main(int argc, char** argv) {
         } else {
             return badCommandLine("unknown option %s (see --help)", arg.c_str());
         }
+        if (hasGiven && !taken) return badCommandLine("%s takes no value", arg.c_str());
     }
 
     std::string error;
-    if (!start.empty() && !checkScreenName(start, error)) {
+    if (startGiven && !checkScreenName(start, error)) {
         return badCommandLine("--start %s: %s", start.c_str(), error.c_str());
     }
     for (auto& [name, v] : sets) {

@@ -2,6 +2,7 @@
 
 #include "engine/director.h"
 #include "engine/log.h"
+#include "captured_stderr.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -114,16 +115,21 @@ void Audio::open(Device device) {
     if (device == Device::Dummy && !std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 0);
     // SIGINT and SIGTERM are the run loop's to handle (a quit), never SDL's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Without a sound card ALSA prints a page of its own: one line of ours says it.
+    CapturedStderr libraries;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        logWarning("AUDIO: no audio device (%s); the game runs silent", SDL_GetError());
+        libraries.release();
+        logWarning("AUDIO: no sound device (%s); the game plays silent", SDL_GetError());
         return;
     }
     Mix_Init(MIX_INIT_MP3);
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        logWarning("AUDIO: cannot open the audio device (%s); the game runs silent", Mix_GetError());
+        libraries.release();
+        logWarning("AUDIO: no sound device could be opened (%s); the game plays silent", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
+    passOn("AUDIO", libraries.release());
     Mix_AllocateChannels(kChannels);
     open_ = true;
 }

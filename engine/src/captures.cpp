@@ -10,15 +10,19 @@
 #include "engine/node.h"
 
 #include <fstream>
+#include <string_view>
 
 namespace eng {
 
 namespace {
 
-bool writeFile(const std::string& path, const std::string& text) {
+// True once the whole of `bytes` is in the file: a short text waits in the
+// stream's buffer, and only closing it tells whether it could be written.
+bool writeFile(const std::string& path, std::string_view bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << text;
-    return bool(f);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+    f.close();
+    return !f.fail();
 }
 
 }  // namespace
@@ -88,9 +92,8 @@ void writeShot(const std::string& path, bool wholeWindow) {
         logWarning("SHOT: %s: PNG encoding failed", path.c_str());
         return;
     }
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    if (!f) logWarning("SHOT: %s: cannot write the file", path.c_str());
+    if (!writeFile(path, {reinterpret_cast<const char*>(png.data()), png.size()}))
+        logWarning("SHOT: %s: cannot write the file", path.c_str());
 }
 
 }  // namespace eng

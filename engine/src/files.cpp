@@ -86,7 +86,12 @@ std::string defaultDir() {
     if (xdg && xdg[0] == '/') return std::string(xdg) + "/" + folder + "/";
     const char* home = std::getenv("HOME");
     if (home && home[0]) return std::string(home) + "/.local/share/" + folder + "/";
-    return "./" + folder + "-data/";
+    // Nowhere a player would look: said, once, with the whole path.
+    char cwd[4096];
+    const std::string here = ::getcwd(cwd, sizeof cwd) ? (std::string(cwd) == "/" ? "" : std::string(cwd)) : ".";
+    std::string dir = here + "/" + folder + "-data/";
+    logWarning("FILES: neither XDG_DATA_HOME nor HOME is set; the saves go to %s", dir.c_str());
+    return dir;
 }
 
 bool writeAll(int fd, std::string_view content, int* err) {

@@ -16,15 +16,27 @@ const SpriteFrame* FrameCache::frame(const std::string& name) const {
     return it == frames_.end() ? nullptr : &it->second;
 }
 
+SpriteFrame FrameCache::frameOrPlaceholder(const std::string& name) {
+    if (const SpriteFrame* f = frame(name)) return *f;
+    if (failedLoads_ == 0) logWarning("IMAGE: sprite frame \"%s\" is not in any loaded atlas", name.c_str());
+    Assets& assets = Director::get().assets();
+    if (!placeholder_ || !placeholder_->owner || placeholder_->owner->gfx != assets.gfx())
+        placeholder_ = assets.makeTexture(Assets::checker(), "missing sprite frame (placeholder)", false);
+    placeholder_->placeholder = true;
+    return {placeholder_, Rect{0, 0, float(placeholder_->width), float(placeholder_->height)}, nullptr, 0};
+}
+
 bool FrameCache::read(const std::string& plistFile, FrameAtlas& atlas) {
     Assets& assets = Director::get().assets();
     std::vector<uint8_t> bytes;
+    ++failedLoads_;  // until it has loaded
     if (!assets.readFile(plistFile, bytes)) return false;
     std::string error;
     if (!parseFrameAtlas(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), atlas, error)) {
         logWarning("ATLAS: %s: %s", assets.pathOf(plistFile).c_str(), error.c_str());
         return false;
     }
+    --failedLoads_;
     return true;
 }
 

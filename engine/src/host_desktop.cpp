@@ -9,6 +9,7 @@
 #include "engine/gfx.h"
 #include "engine/log.h"
 #include "gamepad.h"
+#include "captured_stderr.h"
 #include "harness.h"
 #include "process_signals.h"
 #include "run_loop.h"
@@ -84,10 +85,14 @@ int DesktopHost::start() {
     if (options_.noRender) return 0;
     if (options_.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A Wayland client library tells of XDG_RUNTIME_DIR on its own: the line of ours says it all.
+    CapturedStderr libraries;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        libraries.release();
         logError("no display found (%s); start one (e.g. Xvfb) or use --headless to draw offscreen", SDL_GetError());
         return 1;
     }
+    std::vector<std::string> said = libraries.release();
     // With no display SDL falls back on its offscreen driver: a window nobody
     // could see. Only --headless (or SDL_VIDEODRIVER) asks for it.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -97,6 +102,7 @@ int DesktopHost::start() {
         logError("no display found; start one (e.g. Xvfb) or use --headless to draw offscreen");
         return 1;
     }
+    passOn("VIDEO", said);
     return 0;
 }
 

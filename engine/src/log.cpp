@@ -45,7 +45,8 @@ void logLine(const char* fmt, ...) {
 void logWarning(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    std::string line = vformat(fmt, args);
+    // A path or a name from outside may hold any byte: none reaches the terminal raw.
+    std::string line = printable(vformat(fmt, args), 4096);
     va_end(args);
     if (gWarningSink) {
         gWarningSink(line);
@@ -58,7 +59,7 @@ void logWarning(const char* fmt, ...) {
 void logError(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    std::string line = vformat(fmt, args);
+    std::string line = printable(vformat(fmt, args), 4096);
     va_end(args);
     std::fprintf(stderr, "%s%s\n", namePrefix().c_str(), line.c_str());
 }

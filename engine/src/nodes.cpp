@@ -61,9 +61,8 @@ void Sprite::setTexture(const std::string& file) {
 void Sprite::setFrame(const std::string& frameName) {
     const SpriteFrame* f = FrameCache::get().frame(frameName);
     if (!f) {
-        logWarning("IMAGE: sprite frame \"%s\" is not in any loaded atlas", frameName.c_str());
-        auto tex = Director::get().assets().texture("");
-        assign(tex, {0, 0, float(tex->width), float(tex->height)});
+        SpriteFrame stand = FrameCache::get().frameOrPlaceholder(frameName);
+        assign(stand.texture, stand.rect);
         return;
     }
     if (!f->sheet) {

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>  // also renameat2 and RENAME_NOREPLACE (glibc)
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
@@ -114,12 +115,47 @@ std::string formatStore(const std::map<std::string, int, std::less<>>& values) {
     return text;
 }
 
-// Moves a bad store file out of the way without replacing anything already
-// kept aside. Returns the new name, or "" if it could not be moved.
+constexpr int kDamagedKept = 3;  // the newest damaged copies; older ones go
+
+// The number of a damaged copy's name: "store.txt.damaged" is 1,
+// "store.txt.damaged-N" is N; 0 for any other name.
+long damagedNumber(std::string_view name, std::string_view base) {
+    if (name.substr(0, base.size()) != base) return 0;
+    std::string_view rest = name.substr(base.size());
+    if (rest.empty()) return 1;
+    if (rest[0] != '-' || rest.size() < 2 || rest[1] == '0') return 0;
+    long n = 0;
+    auto [end, ec] = std::from_chars(rest.data() + 1, rest.data() + rest.size(), n);
+    return ec == std::errc() && end == rest.data() + rest.size() && n > 1 ? n : 0;
+}
+
+// The damaged copies of `path` already kept, by number.
+std::map<long, std::string> damagedCopies(const std::string& path) {
+    std::map<long, std::string> copies;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    const std::string base = path.substr(slash + 1) + ".damaged";
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (long n = damagedNumber(entry->d_name, base)) copies[n] = folder + entry->d_name;
+        ::closedir(dir);
+    }
+    return copies;
+}
+
+// Moves a bad store file out of the way under a number after every copy kept
+// already, never replacing one, then lets go of all but the kDamagedKept
+// newest. Returns the new name, or "" if it could not be moved.
 std::string keepAside(const std::string& path, std::string& why) {
-    for (int n = 1; n <= 100; ++n) {
-        std::string aside = path + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    const std::map<long, std::string> kept = damagedCopies(path);
+    long n = kept.empty() ? 1 : kept.rbegin()->first + 1;
+    std::string aside;
+    for (int attempt = 0; attempt < 100 && aside.empty(); ++attempt, ++n) {
+        std::string name = path + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+            aside = name;
+            break;
+        }
         if (errno == EEXIST) continue;
         if (errno != EINVAL && errno != ENOSYS) {
             why = std::strerror(errno);
@@ -127,17 +163,25 @@ std::string keepAside(const std::string& path, std::string& why) {
         }
         // The file system cannot rename without replacing: a hard link cannot
         // replace either.
-        if (::link(path.c_str(), aside.c_str()) == 0) {
-            if (::unlink(path.c_str()) == 0) return aside;
-            why = std::strerror(errno);
-            return "";
+        if (::link(path.c_str(), name.c_str()) == 0) {
+            if (::unlink(path.c_str()) != 0) {
+                why = std::strerror(errno);
+                return "";
+            }
+            aside = name;
+            break;
         }
         if (errno == EEXIST) continue;
         why = std::strerror(errno);
         return "";
     }
-    why = "too many damaged copies kept already";
-    return "";
+    if (aside.empty()) {
+        why = "no free name for it";
+        return "";
+    }
+    for (const auto& [number, name] : kept)
+        if (number <= n - kDamagedKept) ::unlink(name.c_str());
+    return aside;
 }
 
 }  // namespace
@@ -196,8 +240,9 @@ void Store::load() {
     std::string why;
     std::string aside = keepAside(path_, why);
     if (!aside.empty()) {
-        logWarning("STORE: %s is damaged (%s); starting from defaults, the file is kept as %s", path_.c_str(),
-                   fault.c_str(), aside.c_str());
+        logWarning("STORE: %s is damaged (%s); starting from defaults, the file is kept as %s (the %d newest "
+                   "damaged copies are kept, older ones removed)",
+                   path_.c_str(), fault.c_str(), aside.c_str(), kDamagedKept);
     } else {
         logWarning("STORE: %s is damaged (%s); starting from defaults, and it could not be kept aside (%s) so "
                    "the next save replaces it",

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <regex>
@@ -136,5 +137,34 @@ TEST(BadFiles, GarageAndRaceRunOnDamagedFilesWithOneWarningEach) {
         std::smatch peak;
         ASSERT_TRUE(std::regex_search(run.out, peak, std::regex(R"(peak resident memory ([0-9.]+) MB)"))) << run.out;
         EXPECT_LT(std::stod(peak[1]), 400.0) << run.out;
+    }
+}
+
+// The splash's explosion sheet, its description or its image, missing or cut
+// in half: the splash plays on to the garage with placeholder frames and one
+// warning for the one fault (not one per frame, nor one for a nameless image).
+TEST(BadFiles, ADamagedExplosionSheetGivesOneWarning) {
+    namespace fs = std::filesystem;
+    const std::string root = LAPTAP_ASSET_DIR;
+    for (const char* file : {"logoExplosion.plist", "logoExplosion.png"}) {
+        for (bool cut : {false, true}) {
+            SCOPED_TRACE(std::string(file) + (cut ? " cut in half" : " missing"));
+            const std::string dir = testing_game::freshDir("sheet");
+            const std::string assets = dir + "/assets";
+            fs::create_directories(assets);
+            for (auto& e : fs::directory_iterator(root)) fs::create_symlink(e.path(), assets + "/" + e.path().filename().string());
+            fs::remove(assets + "/" + file);
+            if (cut) {
+                std::vector<uint8_t> half = damaged::firstHalf(readAsset(file));
+                std::ofstream(assets + "/" + file, std::ios::binary)
+                    .write(reinterpret_cast<const char*>(half.data()), std::streamsize(half.size()));
+            }
+            testing_game::Run run = testing_game::runGame(
+                {"--headless", "--assets", assets, "--frames", "330"}, "329 state @/end.json\n");
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            EXPECT_NE(run.err.find(assets + "/" + file), std::string::npos) << run.err;
+            EXPECT_EQ(run.state("end.json")["screen"], "CarMenu");
+        }
     }
 }

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -34,12 +38,85 @@ TEST(CommandLine, HelpVersionAndClearErrors) {
         {{"--no-render", "--frames", "5"}, "2 set score=abc\n", "line 1"},
         {{"--no-render", "--frames", "5"}, "2 set score\n", "line 1"},
         {{"--bogus"}, "", "--bogus"},
+        // A value never starts with "--": the option after it is not taken for it.
+        {{"--trace", "--no-render", "--frames", "1"}, "", "--trace needs a file, not the option --no-render"},
+        {{"--no-render", "--start", ""}, "", "--start needs a screen name"},
+        {{"--no-render", "--start="}, "", "--start needs a screen name"},
+        {{"--no-render", "--size", "1136X640"}, "", "--size 1136X640: expected WxH"},
+        {{"--no-render=yes"}, "", "--no-render takes no value"},
+        {{"--no-render", "--script", "/proc/self/mem"}, "", "/proc/self/mem: it is a file of the kernel's"},
     };
     for (auto& c : cases) {
         auto r = runGame(c.args, c.script);
         EXPECT_EQ(r.exitCode, 2) << c.says;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_TRUE(r.trace().empty() || c.script.empty()) << "a bad script must not start the run";
+    }
+    // "--opt=VALUE" gives a value in the same word, whatever it starts with.
+    const std::string dir = testing_game::freshDir("equals");
+    auto r = runGame({"--no-render", "--frames=3", "--start=garage", "--stats", "--script=" + dir + "/--s.txt"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("/--s.txt"), std::string::npos) << "the script's name was taken whole: " << r.err;
+    std::ofstream(dir + "/--s.txt") << "2 state " << dir << "/s.json\n";
+    r = runGame({"--no-render", "--frames=3", "--start=garage", "--stats", "--script=" + dir + "/--s.txt"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("stats: frames 3"), std::string::npos) << r.out;
+    std::ifstream dump(dir + "/s.json");
+    EXPECT_EQ(json::parse(dump, nullptr, false)["screen"], "CarMenu");
+}
+
+// A capture that cannot be written (a full disk) says so in one warning, a
+// state dump as a screenshot, and the run goes on to its end.
+TEST(CommandLine, CapturesThatCannotBeWrittenWarn) {
+    auto r = runGame({"--headless", "--start", "blank", "--frames", "3"}, "1 state /dev/full\n2 shot /dev/full\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "laptap: STATE: /dev/full: cannot write the file\nlaptap: SHOT: /dev/full: cannot write the file\n");
+}
+
+// Paths from the command line reach later warnings escaped, as the option
+// errors show them: a missing asset folder and an unreadable store, each with
+// an escape sequence in its name.
+TEST(CommandLine, WarningsShowPathsWithoutRawBytes) {
+    const std::string dir = testing_game::freshDir("raw");
+    const std::string data = dir + "/data\x1b]0;title\x07";
+    std::filesystem::create_directories(data);
+    ASSERT_EQ(::mkfifo((data + "/store.txt").c_str(), 0644), 0);
+    auto r = runGame({"--no-render", "--start", "garage", "--frames", "2", "--data-dir", data, "--assets",
+                      dir + "/assets\x1b[2J"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("assets\\x1b[2J/"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("data\\x1b]0;title\\x07/store.txt cannot be read"), std::string::npos) << r.err;
+    for (char c : r.err) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+}
+
+// No display, no XDG_RUNTIME_DIR and (on most test machines) no sound card:
+// what the libraries print of it on their own (ALSA's page, the Wayland
+// client's complaint) never reaches the terminal; lines of ours say it, the
+// sound's (if any) that the game plays silent, natively and under the Java host.
+TEST(CommandLine, NoDisplayNoSoundOnlyOurLines) {
+    for (bool javaHost : {false, true}) {
+        SCOPED_TRACE(javaHost ? "the Java host" : "the native binary");
+        const std::string dir = testing_game::freshDir("nodisplay");
+        std::vector<std::string> argv;
+        if (javaHost) argv = {LAPTAP_JAVA, "-Djava.awt.headless=true", "-Dlaptap.library=" LAPTAP_JNI_LIBRARY, "-jar", LAPTAP_JAR};
+        else argv = {LAPTAP_BIN};
+        for (const char* arg : {"--frames", "3", "--data-dir"}) argv.push_back(arg);
+        argv.push_back(dir + "/data");
+        testing_game::Process game = testing_game::startProcess(argv, dir + "/out.txt", dir + "/err.txt",
+                                                                {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR="});
+        EXPECT_EQ(game.wait(), 1);
+        std::ifstream err(dir + "/err.txt");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(err, line);) lines.push_back(line);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "laptap: no display found; start one (e.g. Xvfb) or use --headless to draw offscreen");
+        for (const std::string& line : lines) {
+            EXPECT_EQ(line.rfind("laptap: ", 0), 0u) << line;
+            if (line.find("AUDIO") != std::string::npos) {
+                EXPECT_NE(line.find("the game plays silent"), std::string::npos) << line;
+            }
+        }
+        EXPECT_LE(lines.size(), 2u);
     }
 }
 

@@ -109,7 +109,12 @@ Process startProcess(const std::vector<std::string>& argv, const std::string& ou
     p.out = outFile;
     p.err = errFile;
     std::vector<std::string> args = argv, env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
+    auto named = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
+    for (char** e = environ; *e; ++e) {
+        bool replaced = false;
+        for (const std::string& x : extraEnv) replaced = replaced || named(x) == named(*e);
+        if (!replaced) env.push_back(*e);
+    }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     auto pointers = [](std::vector<std::string>& v) {
         std::vector<char*> out;

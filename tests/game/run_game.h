@@ -45,8 +45,8 @@ struct Process {
 };
 
 // Starts `argv` (argv[0] the program: LAPTAP_BIN, or the Java VM) with
-// `extraEnv` added to the environment, its output going to `outFile` and
-// `errFile`. Nothing is added to the arguments.
+// `extraEnv` ("NAME=VALUE" each) in its environment over what is there, its
+// output going to `outFile` and `errFile`. Nothing is added to the arguments.
 Process startProcess(const std::vector<std::string>& argv, const std::string& outFile, const std::string& errFile,
                      const std::vector<std::string>& extraEnv = {});
 

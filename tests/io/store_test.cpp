@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <sys/stat.h>
@@ -117,7 +118,10 @@ TEST(Store, DamagedFileGivesDefaultsAndIsKeptAside) {
     }
 }
 
-TEST(Store, SecondDamagedFileDoesNotReplaceTheFirst) {
+// A damaged file never replaces one kept before it; of thirty launches that
+// each found a damaged store, the three newest copies stay, and each warning
+// says so.
+TEST(Store, DamagedFilesKeepTheThreeNewest) {
     ScratchDir dir;
     Warnings warnings;
     const std::string path = dir.file("store.txt");
@@ -127,7 +131,19 @@ TEST(Store, SecondDamagedFileDoesNotReplaceTheFirst) {
     eng::Store({path}).get("Distance");
     EXPECT_EQ(readFile(path + ".damaged"), "first damage");
     EXPECT_EQ(readFile(path + ".damaged-2"), "second damage");
-    EXPECT_EQ(warnings.lines().size(), 2u);
+    for (int launch = 3; launch <= 30; ++launch) {
+        writeFile(path, "damage " + std::to_string(launch));
+        eng::Store({path}).get("Distance");
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"store.txt.damaged-28", "store.txt.damaged-29", "store.txt.damaged-30"}));
+    EXPECT_EQ(readFile(path + ".damaged-30"), "damage 30");
+    ASSERT_EQ(warnings.lines().size(), 30u);
+    EXPECT_NE(warnings.lines().back().find("kept as " + path + ".damaged-30 (the 3 newest damaged copies are kept"),
+              std::string::npos)
+        << warnings.lines().back();
 }
 
 // A store the game cannot read is not damaged: its coins are still the
@@ -249,6 +265,20 @@ TEST(WritableDir, ComesFromTheHostThenXdgThenHome) {
         EXPECT_EQ(eng::writableDir(), c.expected);
         EXPECT_TRUE(fs::is_directory(c.expected));
     }
+    // Neither set: the current folder's laptap-data/, and one line says where.
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("HOME");
+    const fs::path before = fs::current_path();
+    fs::current_path(d);
+    {
+        Warnings warnings;
+        eng::setWritableDir("");
+        EXPECT_EQ(eng::writableDir(), d + "/laptap-data/");
+        EXPECT_EQ(warnings.lines(),
+                  std::vector<std::string>{"FILES: neither XDG_DATA_HOME nor HOME is set; the saves go to " + d +
+                                           "/laptap-data/"});
+    }
+    fs::current_path(before);
     oldXdg.empty() ? ::unsetenv("XDG_DATA_HOME") : ::setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
     ::setenv("HOME", oldHome.c_str(), 1);
     eng::setWritableDir("");

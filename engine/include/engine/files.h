@@ -3,8 +3,9 @@
 // The writable directory holds everything the game keeps between launches (the
 // store, the unlock files). It is `--data-dir DIR` when the host passed one,
 // otherwise "$XDG_DATA_HOME/NAME/", otherwise "~/.local/share/NAME/", NAME the
-// product's (engine/product.h; "laptap"). It is
-// created, with any missing parents, the first time it is asked for.
+// product's (engine/product.h; "laptap"), and with neither variable set
+// "NAME-data/" in the current folder (one warning says where). It is created,
+// with any missing parents, the first time it is asked for.
 //
 // Main thread only. Two processes are kept off one directory by
 // lockWritableDir(); nothing else here locks.

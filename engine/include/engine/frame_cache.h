@@ -30,11 +30,21 @@ public:
     bool loadSheet(const std::string& plistFile);
     void addFrame(const std::string& name, SpriteFrame frame) { frames_[name] = std::move(frame); }
     const SpriteFrame* frame(const std::string& name) const;
-    void clear() { frames_.clear(); }
+    // The frame `name`, or for one no loaded atlas has a placeholder (the
+    // checker) and one warning; none when an atlas failed to load, which has
+    // said so already (its frames are the ones missing: one fault, one warning).
+    SpriteFrame frameOrPlaceholder(const std::string& name);
+    void clear() {
+        frames_.clear();
+        failedLoads_ = 0;
+        placeholder_.reset();
+    }
 
 private:
     bool read(const std::string& plistFile, FrameAtlas& atlas);
     std::map<std::string, SpriteFrame> frames_;
+    int failedLoads_ = 0;  // atlases whose load failed since the last clear()
+    std::shared_ptr<Texture> placeholder_;
 };
 
 }  // namespace eng

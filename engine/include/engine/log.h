@@ -21,7 +21,8 @@ namespace eng {
 
 // Engine warnings: a missing or bad file, a device that could not be opened.
 // One line on stderr, the product's name in front ("laptap: ", engine/product.h),
-// also traced as event "warning".
+// also traced as event "warning"; shown as printable() shows text, so a path
+// with a control byte or an escape sequence in it reaches the terminal escaped.
 [[gnu::format(printf, 1, 2)]] void logWarning(const char* fmt, ...);
 // What stops a run before it starts (a bad script, no display): one line on
 // stderr, the product's name in front, not traced.

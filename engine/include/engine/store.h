@@ -17,7 +17,8 @@
 // The last line is the CRC-32 (IEEE) of every byte before it, in lower-case
 // hex. A file that is damaged (any other shape, a wrong checksum, over 1 MB)
 // gives the defaults, one warning, and is renamed aside to "store.txt.damaged"
-// (or "store.txt.damaged-2", ... if that exists): it is never overwritten.
+// (or "store.txt.damaged-N", N one more than the newest kept): it is never
+// overwritten, and only the three newest damaged copies are kept.
 // A "store.txt" that cannot be read at all (no permission; a folder, FIFO,
 // device or symbolic link in its place) is not damaged: it gives the defaults
 // and one warning, and nothing is written over it for the life of the Store

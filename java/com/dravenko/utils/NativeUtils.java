@@ -23,9 +23,15 @@ public final class NativeUtils {
 
     private NativeUtils() {}
 
-    /** One line on the Java log. */
+    /** One line on the Java log; a control character in it (a path's, say) shows as \xNN. */
     static void log(String line) {
-        System.err.println("NativeUtils: " + line);
+        StringBuilder shown = new StringBuilder("NativeUtils: ");
+        for (int i = 0; i < line.length(); ++i) {
+            char c = line.charAt(i);
+            if (c < 0x20 || (c >= 0x7f && c < 0xa0)) shown.append(String.format("\\x%02x", (int) c));
+            else shown.append(c);
+        }
+        System.err.println(shown);
     }
 
     public static void rateNow() {

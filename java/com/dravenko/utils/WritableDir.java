@@ -5,7 +5,8 @@ import java.io.File;
 /**
  * The game's writable directory, chosen the same way as on the native side:
  * the host's "--data-dir DIR", otherwise $XDG_DATA_HOME/laptap/, otherwise
- * ~/.local/share/laptap/. Also settable as the system property "laptap.dataDir".
+ * $HOME/.local/share/laptap/, otherwise laptap-data/ in the current folder.
+ * Also settable as the system property "laptap.dataDir".
  */
 public final class WritableDir {
     private WritableDir() {}
@@ -19,10 +20,14 @@ public final class WritableDir {
         String dir = System.getProperty("laptap.dataDir");
         if (dir == null || dir.isEmpty()) {
             String xdg = System.getenv("XDG_DATA_HOME");
+            // $HOME as the native side reads it, not the account's home (user.home).
+            String home = System.getenv("HOME");
             if (xdg != null && xdg.startsWith("/")) {
                 dir = xdg + "/laptap";
+            } else if (home != null && !home.isEmpty()) {
+                dir = home + "/.local/share/laptap";
             } else {
-                dir = System.getProperty("user.home") + "/.local/share/laptap";
+                dir = new File("laptap-data").getAbsolutePath();
             }
         }
         File file = new File(dir);
