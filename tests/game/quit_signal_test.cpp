@@ -154,8 +154,11 @@ TEST_P(EarlySignal, AtAnyInstantOfTheLaunchEndsTheRunCleanly) {
             EXPECT_NE(trace.find("\"event\":\"quit_signal\",\"signal\":\"" + name + "\""), std::string::npos) << err;
         } else {
             ++before;
-            // Ended by the signal (or, under Java, by its exit status) before the game took it.
-            EXPECT_TRUE(status == -sig || (host.javaHost && status == 128 + sig)) << "status " << status << "\n" << err;
+            // Ended by the signal (or by the VM, still starting, with its own status) before
+            // the game took it; never by another signal (SIGABRT, SIGSEGV: a crash).
+            const bool crashed = (status < 0 && status != -sig) || status == 128 + SIGABRT || status == 128 + SIGSEGV;
+            EXPECT_FALSE(crashed) << "status " << status << "\n" << err;
+            EXPECT_TRUE(status == -sig || host.javaHost) << "status " << status << "\n" << err;
             EXPECT_TRUE(trace.empty()) << trace;
             EXPECT_TRUE(emptyOrMissing(dir + "/data")) << "the data folder was written";
         }
