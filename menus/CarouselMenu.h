@@ -89,7 +89,7 @@ protected:
 
     // --- behaviour ---
     // Arrows, then by the flag of the centred item: colours and select or buy.
-    void showCentredItem();
+    virtual void showCentredItem();
     // The row one width to the right (+1) or left (-1) over 0.1 s.
     void slideRow(int direction);
     // The price of `item` on the buy button.

@@ -11,6 +11,10 @@
 #include "engine/json.h"
 #include "race/circuit.h"
 
+#include <cmath>
+#include <string>
+#include "race/circuit.h"
+
 using namespace eng;
 
 namespace {
@@ -34,12 +38,29 @@ constexpr MenuTrack kTracks[5] = {
 constexpr int kPrices[5] = {kTracks[0].price, kTracks[1].price, kTracks[2].price, kTracks[3].price,
                             kTracks[4].price};
 constexpr const char* kFont = "fonts/vantrifont.ttf";
+// The circuits are seen smaller than they stand, about the middle of the room
+// between the name plate and the buttons, each so that it fits there whole
+// whichever way it has turned (the water circuit's straight is the longest).
+constexpr float kTrackZoom[5] = {0.5f, 0.42f, 0.28f, 0.37f, 0.37f};
+constexpr Vec2 kTrackZoomAbout{568, 290};
+// Ours beside the title: the centred circuit's name plate, and the light the
+// circuits stand in (over the shade, under the models).
+constexpr Vec2 kNamePlateAt{568, 512};
+constexpr float kNamePlateScale = 0.8f;
+constexpr Vec2 kLightAt{568, 292};
+constexpr float kLightGlobalZ = -500;
+constexpr Color3B kInk{38, 22, 58};
+
+std::string plateOf(int track, bool owned) {
+    return std::string(owned ? "res/trackName" : "res/trackLocked") + std::to_string(track + 1) + ".png";
+}
 
 }  // namespace
 
 std::vector<std::string> MainMenu::imagesAtStart() {
     std::vector<std::string> v = CarouselMenu::imagesAtStart();
-    v.insert(v.end(), {"res/bg.jpg", "res/black.png", "res/home.png"});
+    // The plate of the first circuit, where a first visit opens.
+    v.insert(v.end(), {"res/bg.jpg", "res/black.png", "res/home.png", "res/trackLight.png", "res/trackName1.png"});
     for (const MenuTrack& t : kTracks) v.push_back(t.texture);
     return v;
 }
@@ -76,6 +97,7 @@ bool MainMenu::init() {
     auto title = Label::createWithTTF("Select Track", kFont, 60);
     title->setPosition(568, 590);
     title->setColor(Color3B::white());
+    title->enableOutline(kInk, 4);
     // Over the circuits, which reach up to it as they turn.
     title->setGlobalZOrder(1);
     rescale(title.get());
@@ -94,28 +116,70 @@ bool MainMenu::init() {
     shade->setOpacity(200);
     shade->setGlobalZOrder(-1000);
     addChild(shade, -7);
+    auto light = Sprite::create("res/trackLight.png");
+    light->setPosition(kLightAt);
+    light->setScale(1.6f, 1.5f);
+    light->setGlobalZOrder(kLightGlobalZ);
+    addChild(light, -6);
+    auto plate = Sprite::create(plateOf(0, true));
+    plate->setPosition(kNamePlateAt);
+    plate->setScale(kNamePlateScale);
+    rescale(plate.get());
+    plate->setGlobalZOrder(1);  // over the circuits, like the title
+    namePlate_ = plate.get();
+    addChild(plate, 2);
     // The circuits, each on a carrier tilted towards the viewer.
     for (int i = 0; i < 5; ++i) {
         Vec3 at = kTracks[i].position;
         if (i > 0) at.y += origin.y;
         trackModels[i] = addRowModel({-25, 2, 0, 0.09f}, kTracks[i].model, kTracks[i].texture, at);
     }
+    setModelZoom(true, kTrackZoomAbout);
     // The carousel on the stored circuit, the locked ones darkened.
     placeOnStoredItem(trackSelected);
+    showNamePlate();
+    // Only the centred circuit shows while the row rests; its neighbours
+    // come into sight as they slide in.
+    showRowInView();
+    runAction(repeatForever(callFunc([this] { showRowInView(); })));
     return true;
+}
+
+float MainMenu::modelZoomFor(const Node* model) const {
+    for (int i = 0; i < 5; ++i)
+        if (trackModels[i] == model) return kTrackZoom[i];
+    return 1;
+}
+
+void MainMenu::showNamePlate() {
+    const int k = currentTrack;
+    namePlate_->setTexture(plateOf(k, k == 0 || tracks[k] != 0));
+}
+
+void MainMenu::showRowInView() {
+    for (Model* m : trackModels) m->setVisible(std::fabs(m->position3D().x - 568) < 1136 - 0.5f);
 }
 
 void MainMenu::rotateTrack(Node* node) { node->setRotation(float(double(node->rotation()) + double(kSpinStep))); }
 
 void MainMenu::onCentred(int k) { trackSelected = k; }
 
+void MainMenu::showCentredItem() {
+    CarouselMenu::showCentredItem();
+    showNamePlate();
+}
+
 void MainMenu::buy() {
     const int k = currentTrack;
     // The flag in memory, as the last arrow press or the build read it. Too
     // few coins, an owned circuit, or a purchase that could not be saved: the
     // same refusal.
-    if (k >= 1 && k <= 4 && tracks[k] == 0 && buyCentredItem()) showBought("res/trackUnlockSound.mp3", nullptr);
-    else refuse();
+    if (k >= 1 && k <= 4 && tracks[k] == 0 && buyCentredItem()) {
+        showBought("res/trackUnlockSound.mp3", nullptr);
+        showNamePlate();
+    } else {
+        refuse();
+    }
 }
 
 void MainMenu::select() {
@@ -145,5 +209,9 @@ void MainMenu::writeState(JsonWriter& j) const {
     j.field("currentTrack", currentTrack);
     j.key("scale").beginArray().value(scaleX()).value(scaleY()).endArray();
     j.field("title", title_->string());
+    j.field("namePlate", namePlate_->textureName());
+    j.key("inView").beginArray();
+    for (const Model* m : trackModels) j.value(m->isVisible());
+    j.endArray();
     writeCarouselState(j, "tracks", 2);
 }

@@ -40,13 +40,23 @@ public:
     void onKeyReleased(eng::Key key) override;
 
     const char* className() const override { return "MainMenu"; }
+    // Each circuit's own size in the view (see setModelZoom).
+    float modelZoomFor(const eng::Node* model) const override;
     void writeState(eng::JsonWriter& out) const override;
 
 protected:
     int& centredItem() override { return currentTrack; }
     eng::Model* rowModel(int i) const override { return trackModels[i]; }
     void onCentred(int track) override;
+    // The carousel's, then the centred circuit's name plate.
+    void showCentredItem() override;
 
 private:
+    // The centred circuit's plate: its number and name, or a padlock for a locked one.
+    void showNamePlate();
+    // Each circuit shows while it is within one slide of the centre.
+    void showRowInView();
+
     eng::Label* title_ = nullptr;
+    eng::Sprite* namePlate_ = nullptr;
 };

@@ -510,6 +510,16 @@ void Director::visit(Node* node, const Mat4& parent, float opacity, DrawList& li
         world = parent * node->localTransform();
     }
     float op = opacity * (node->opacity() / 255.0f);
+    // A layer that zooms its models: they are drawn through the camera in
+    // effect, scaled about the layer's point by the layer's factor for each.
+    Layer* const savedZoomLayer = zoomLayer_;
+    const Vec3 savedZoomAt = zoomAt_;
+    const int savedZoomCamera = zoomBaseCamera_;
+    if (node->isLayer() && static_cast<Layer*>(node)->zoomsModels()) {
+        zoomLayer_ = static_cast<Layer*>(node);
+        zoomAt_ = Vec3(world * Vec4(zoomLayer_->modelZoomAbout(), 0, 1));
+        zoomBaseCamera_ = list.camera();
+    }
 
     node->sortChildrenIfNeeded();
     const auto& kids = node->children();
@@ -531,9 +541,22 @@ void Director::visit(Node* node, const Mat4& parent, float opacity, DrawList& li
     for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i) visitChild(kids[i].get());
     list.setGlobalZ(node->globalZOrder());
     list.setSource(node);
-    node->draw(list, world, op);
+    const float zoom = node->isModel() && zoomLayer_ ? zoomLayer_->modelZoomFor(node) : 1;
+    if (zoom != 1) {
+        const Mat4 m = glm::translate(Mat4(1.0f), zoomAt_) * glm::scale(Mat4(1.0f), Vec3(zoom)) *
+                       glm::translate(Mat4(1.0f), -zoomAt_);
+        int cam = list.camera();
+        list.setCamera(list.addCamera(list.cameraMatrix(zoomBaseCamera_) * m));
+        node->draw(list, world, op);
+        list.setCamera(cam);
+    } else {
+        node->draw(list, world, op);
+    }
     for (; i < kids.size(); ++i) visitChild(kids[i].get());
     list.setCamera(savedCamera);
+    zoomLayer_ = savedZoomLayer;
+    zoomAt_ = savedZoomAt;
+    zoomBaseCamera_ = savedZoomCamera;
 }
 
 void Director::shutdown() {

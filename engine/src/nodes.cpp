@@ -122,6 +122,53 @@ void Label::setString(const std::string& text) {
     rebuild();
 }
 
+void Label::enableOutline(Color3B colour, float width) {
+    outlineColour_ = colour;
+    outlineWidth_ = std::max(0.0f, width);
+    rebuild();
+}
+
+namespace {
+
+// The letters (white, alpha = coverage) on an outline of `colour` `r` pixels
+// wide, over a shadow of it `r` pixels lower. The label's colour tints the
+// whole picture, so an outlined label is best left white.
+ImageRgba outlined(const ImageRgba& src, Color3B colour, int r) {
+    const int pad = r, w = src.width + 2 * pad, h = src.height + 3 * pad;
+    auto glyph = [&](int x, int y) -> int {
+        x -= pad, y -= pad;
+        if (x < 0 || y < 0 || x >= src.width || y >= src.height) return 0;
+        return src.pixels[(size_t(y) * src.width + x) * 4 + 3];
+    };
+    std::vector<uint8_t> ring(size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int most = 0;
+            for (int dy = -r; dy <= r && most < 255; ++dy)
+                for (int dx = -r; dx <= r; ++dx)
+                    if (dx * dx + dy * dy <= r * r + r) most = std::max(most, glyph(x + dx, y + dy));
+            ring[size_t(y) * w + x] = uint8_t(most);
+        }
+    ImageRgba out;
+    out.width = w;
+    out.height = h;
+    out.pixels.assign(size_t(w) * h * 4, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float g = float(glyph(x, y)) / 255, o = float(ring[size_t(y) * w + x]) / 255;
+            const float s = y >= r ? 0.6f * float(ring[size_t(y - r) * w + x]) / 255 : 0.0f;
+            const float edge = std::max(o, s);  // outline over its shadow
+            const float a = g + edge * (1 - g);
+            uint8_t* p = &out.pixels[(size_t(y) * w + x) * 4];
+            auto mixed = [&](uint8_t c) { return a > 0 ? uint8_t(std::lround((255 * g + c * edge * (1 - g)) / a)) : 0; };
+            p[0] = mixed(colour.r), p[1] = mixed(colour.g), p[2] = mixed(colour.b);
+            p[3] = uint8_t(std::lround(255 * a));
+        }
+    return out;
+}
+
+}  // namespace
+
 void Label::rebuild() {
     Director& d = Director::get();
     // Rasterise at the window's scale so text stays crisp on large windows.
@@ -133,6 +180,8 @@ void Label::rebuild() {
     Font* font = d.assets().font(fontFile_);
     ImageRgba img;
     if (font) img = font->render(text_, size_ * renderScale_);
+    if (img.width > 0 && outlineWidth_ > 0)
+        img = outlined(img, outlineColour_, std::max(1, int(std::lround(outlineWidth_ * renderScale_))));
     if (img.width == 0) {
         texture_.reset();
         setContentSize({0, font ? size_ : 0});

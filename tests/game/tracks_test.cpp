@@ -377,3 +377,73 @@ TEST(Tracks, TheTurningCircuitNeverHidesTheArrow) {
         }
     }
 }
+
+// Each locked circuit, seen at six angles of its turn, in windows of four
+// sizes, letterboxed and stretched as on a phone: its black shape lies whole
+// between the name plate under the title and the buy button, inside the
+// arrows, with nothing of a neighbour anywhere in the view; and it reads
+// against the light behind it (the pixels just beside its outline are lit).
+TEST(Tracks, EachCircuitFitsWholeAndAloneAndReadsWhenLocked) {
+    struct Config {
+        Window w;
+        bool stretch;
+    };
+    const Config configs[] = {{{1136, 640}, false}, {{800, 480}, false},  {{1024, 768}, false}, {{2560, 1080}, false},
+                              {{1136, 640}, true},  {{800, 480}, true},   {{1024, 768}, true},  {{2560, 1080}, true}};
+    constexpr int kAngles = 4, kTurn = 300;  // 1.2 degrees a frame
+    for (const Config& cfg : configs) {
+        SCOPED_TRACE(cfg.w.size() + (cfg.stretch ? " stretched" : " letterboxed"));
+        Script s(cfg.w);
+        int frame = 5;
+        for (int track = 1; track <= 4; ++track) {
+            for (int turn = 0; turn < kAngles; ++turn)
+                s.shot(frame + turn * kTurn / kAngles, "t" + std::to_string(track) + "a" + std::to_string(turn) + ".png");
+            frame += kTurn;
+            s.line(frame, "key Right");
+            frame += 10;
+        }
+        std::vector<std::string> args = tracksArgs(frame, cfg.w, true);
+        if (cfg.stretch) args.push_back("--stretch");
+        GameRun run = runGame(args, s.str(), tracksDir({{"TrackChoose", 1}}));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        for (int track = 1; track <= 4; ++track)
+            for (int turn = 0; turn < kAngles; ++turn) {
+                const std::string name = "t" + std::to_string(track) + "a" + std::to_string(turn) + ".png";
+                SCOPED_TRACE(name);
+                auto png = testing_game::readPng(run.path(name));
+                const float sx = float(png.width) / 1136, sy = float(png.height) / 640;
+                // The room the circuit has: under the plate (its bottom at 481),
+                // over the buy button (its top at 99), between the arrows.
+                const int top = int((640 - 476) * sy), bottom = int((640 - 104) * sy);
+                const int left = int(250 * sx), right = int(886 * sx);
+                auto black = [](testing_game::Pixel p) { return std::max({p.r, p.g, p.b}) <= 3; };
+                int inside = 0, outside = 0, x0 = png.width, x1 = -1;
+                std::vector<std::pair<int, int>> rows(size_t(png.height), {-1, -1});
+                for (int y = 0; y < png.height; ++y)
+                    for (int x = 0; x < png.width; ++x) {
+                        if (!black(png.at(x, y))) continue;
+                        if (y >= top && y <= bottom && x >= left && x <= right) ++inside;
+                        else ++outside;
+                        x0 = std::min(x0, x), x1 = std::max(x1, x);
+                        auto& r = rows[size_t(y)];
+                        if (r.first < 0) r.first = x;
+                        r.second = x;
+                    }
+                ASSERT_GT(inside, png.width * png.height / 100) << "no circuit in the middle";
+                EXPECT_EQ(outside, 0) << "black beyond the circuit's room (x " << x0 << ".." << x1 << ")";
+                // Lit just beside the shape's outline, on both sides of every row.
+                int dim = 0, edges = 0;
+                const int gap = std::max(3, png.height / 200);
+                for (int y = top; y <= bottom; y += 4) {
+                    auto [l, r] = rows[size_t(y)];
+                    if (l < 0) continue;
+                    for (int x : {l - gap, r + gap}) {
+                        auto p = png.at(std::clamp(x, 0, png.width - 1), y);
+                        ++edges;
+                        dim += (p.r + p.g + p.b) / 3 < 40;
+                    }
+                }
+                EXPECT_LE(dim * 10, edges) << dim << " of " << edges << " points beside the outline are too dark";
+            }
+    }
+}

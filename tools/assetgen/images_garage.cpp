@@ -301,6 +301,9 @@ Image arrow() {
     return img;
 }
 
+
+}  // namespace
+
 Image namePlate(const Font& font, int number, const char* name) {
     Image img(420, 96);
     Sdf plate = roundRect(10, 12, 410, 82, 30);
@@ -325,8 +328,6 @@ Image namePlate(const Font& font, int number, const char* name) {
     drawText(img, font, name, 236, 48, t);
     return img;
 }
-
-}  // namespace
 
 void makeGarageImages(ImageSet& set) {
     const Font& font = set.display();

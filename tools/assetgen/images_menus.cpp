@@ -1,6 +1,8 @@
 // What the menus show beside their buttons: the garage's car stats, the track
-// selection's circuit plates and stage light, the card of the service answers.
+// selection's circuit plates and the light its circuits stand in, the card of
+// the service answers.
 #include "images_parts.h"
+#include "race/circuit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,9 +60,60 @@ Image serviceCard() {
     return img;
 }
 
+// A locked circuit's plate: the garage's plate in slate, a padlock on the
+// badge in place of the number.
+Image lockedPlate(const Font& font, const char* name) {
+    Image img(420, 96);
+    Sdf plate = roundRect(10, 12, 410, 82, 30);
+    drawBold(img, plate, vgradient(12, rgba(150, 144, 190), 82, rgba(88, 80, 130)), 4, 5, 8);
+    fill(img, roundRect(26, 18, 394, 26, 4), rgba(255, 255, 255, 70));
+    Sdf badge = circle(48, 47, 27);
+    fill(img, outlineBand(badge, 3), pal::ink);
+    fill(img, badge, pal::navy);
+    Sdf shackle = intersect(ring(48, 40, 9, 3.2f), polygon({30, 20, 66, 20, 66, 42, 30, 42}));
+    Sdf body = roundRect(36, 40, 60, 62, 4);
+    Sdf lock = subtract(unite(shackle, body), unite(circle(48, 49, 3.2f), roundRect(46.5f, 49, 49.5f, 56, 1)));
+    fill(img, lock, pal::yellow);
+    TextStyle t;
+    t.px = 44;
+    t.tracking = 2;
+    t.fill = solid(rgba(230, 228, 245));
+    t.outlineWidth = 3;
+    t.outline = pal::ink;
+    t.shadowDy = 3;
+    t.shadowBlur = 1;
+    t.maxWidth = 300;
+    drawText(img, font, name, 236, 48, t);
+    return img;
+}
+
+// The light the track selection's circuits stand in: a soft violet pool,
+// brightest where the centred circuit turns, so a locked circuit's black
+// shape stands out against it.
+Image stageLight() {
+    const int w = 512, h = 320;
+    Image img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float dx = (float(x) + 0.5f - w / 2.0f) / (w / 2.0f), dy = (float(y) + 0.5f - h / 2.0f) / (h / 2.0f);
+            float d = std::sqrt(dx * dx + dy * dy);
+            // Even over the middle, where the circuit turns, then fading out.
+            float a = std::clamp((1 - d) / 0.45f, 0.0f, 1.0f);
+            a = a * a * (3 - 2 * a);
+            img.set(x, y, rgba(170, 130, 255, int(std::lround(170 * a))));
+        }
+    return img;
+}
+
 }  // namespace
 
 void makeMenuImages(ImageSet& set) {
+    for (int t = 1; t <= kCircuitCount; ++t) {
+        const char* name = circuitOf(t).name;
+        set.png("res/trackName" + std::to_string(t) + ".png", namePlate(set.display(), t, name));
+        set.png("res/trackLocked" + std::to_string(t) + ".png", lockedPlate(set.display(), name));
+    }
+    set.png("res/trackLight.png", stageLight());
     set.png("res/serviceCard.png", serviceCard());
     const Font& font = set.display();
     set.png("res/statsCard.png", statsCard(font));

@@ -45,6 +45,8 @@ void drawCoin(Image& img, float cx, float cy, float r);
 // The title LAP TAP with its two little loop tracks, a car and a coin, drawn
 // in a 600 x 380 frame scaled by s.
 void drawLogo(Image& img, const Font& font, float s);
+// A name plate of the garage's (420 x 96): the number on a badge, the name.
+Image namePlate(const Font& font, int number, const char* name);
 // A small car seen from the side, facing left, wheels at the bottom of the box.
 void drawSideCar(Image& img, float x0, float y0, float w, float h, Rgba body);
 

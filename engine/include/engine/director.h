@@ -20,6 +20,7 @@
 namespace eng {
 
 class Audio;
+class Layer;
 class Gfx;
 class Node;
 class Scene;
@@ -174,6 +175,11 @@ private:
     Gfx* gfx_ = nullptr;
     Audio* audio_ = nullptr;
     std::unique_ptr<DrawList> drawList_;
+    // While visiting a layer that zooms its models: the layer, the point its
+    // models are zoomed about (world), and the camera they are seen through.
+    Layer* zoomLayer_ = nullptr;
+    Vec3 zoomAt_{0, 0, 0};
+    int zoomBaseCamera_ = 0;
     FramePicture picture_;
     RedrawPlanner planner_;
     RedrawCounts redraws_;

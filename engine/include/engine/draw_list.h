@@ -65,6 +65,7 @@ public:
     int addCamera(const Mat4& viewProj);
     void setCamera(int camera) { camera_ = camera; }
     int camera() const { return camera_; }
+    const Mat4& cameraMatrix(int camera) const { return cameras_[size_t(camera)]; }
     void setSheet(int sheet) { sheet_ = sheet; }
     int sheet() const { return sheet_; }
     void setGlobalZ(float z) { globalZ_ = z; }

@@ -143,6 +143,7 @@ public:
     // Used by the scene's camera logic.
     virtual Camera* asCamera() { return nullptr; }
     virtual bool isLayer() const { return false; }
+    virtual bool isModel() const { return false; }
 
     // Puts children in draw order (local z, then order of adding).
     void sortChildrenIfNeeded();
@@ -209,6 +210,14 @@ public:
     // panel the player must close first).
     void setModal(bool on) { modal_ = on; }
     bool isModal() const { return modal_; }
+    // The layer's 3D models are seen smaller or larger than they stand, about
+    // the layout point `about`: a screen's own view of them (where the models
+    // stand, and every 2D node, stays as it is). Off by default; each model's
+    // factor is modelZoomFor's, 1 unless a screen says otherwise.
+    void setModelZoom(bool on, Vec2 about) { modelZoom_ = on, modelZoomAbout_ = about; }
+    bool zoomsModels() const { return modelZoom_; }
+    Vec2 modelZoomAbout() const { return modelZoomAbout_; }
+    virtual float modelZoomFor(const Node* /*model*/) const { return 1; }
 
     // The app is going to the background (where a phone may end it) or is
     // ending: the running screen saves what must outlive the process. It must
@@ -228,6 +237,8 @@ private:
     bool touchEnabled_ = false;
     bool keyboardEnabled_ = false;
     bool modal_ = false;
+    bool modelZoom_ = false;
+    Vec2 modelZoomAbout_{0, 0};
 };
 
 // The root of one screen. A scene made with a physics world steps it every frame.

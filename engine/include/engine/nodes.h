@@ -47,6 +47,11 @@ public:
     void setString(const std::string& text);
     const std::string& string() const { return text_; }
     float fontSize() const { return size_; }
+    // A solid outline `width` layout units wide round the letters, with a
+    // drop shadow of the same colour under them (the game's bold lettering).
+    // The label's colour tints it all, so such a label is best left white.
+    // 0: none.
+    void enableOutline(Color3B colour, float width);
     void draw(DrawList& list, const Mat4& world, float opacity) override;
 
 private:
@@ -55,6 +60,8 @@ private:
     std::string fontFile_;
     float size_ = 12;
     float renderScale_ = 1;
+    Color3B outlineColour_{};
+    float outlineWidth_ = 0;
     std::shared_ptr<Texture> texture_;
 };
 
@@ -72,6 +79,7 @@ public:
     // The mesh's box transformed into the parent's space, x and y only.
     Rect boundingBox() const override;
     void draw(DrawList& list, const Mat4& world, float opacity) override;
+    bool isModel() const override { return true; }
 
 private:
     std::shared_ptr<Mesh> mesh_;
