@@ -98,19 +98,19 @@ bool allOpaque(const ImageRgba& image) {
 }
 
 // The farthest a texel with some alpha reaches from the centre, the
-// bilinear filter's texel round it included, in image widths.
+// bilinear filter's texel round it included, in half widths and half heights.
 float reachOf(const ImageRgba& image) {
-    if (image.width != image.height || image.width <= 0 || image.width > 512) return 1.0f;
-    const float half = float(image.width) / 2;
+    if (image.width <= 0 || image.height <= 0 || size_t(image.width) * size_t(image.height) > 512 * 512) return 2.0f;
+    const float hw = float(image.width) / 2, hh = float(image.height) / 2;
     float far2 = 0;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             if (image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 4 + 3] == 0) continue;
             // The texel's centre, one texel further out on both axes.
-            const float dx = std::fabs(float(x) + 0.5f - half) + 1, dy = std::fabs(float(y) + 0.5f - half) + 1;
+            const float dx = (std::fabs(float(x) + 0.5f - hw) + 1) / hw, dy = (std::fabs(float(y) + 0.5f - hh) + 1) / hh;
             far2 = std::max(far2, dx * dx + dy * dy);
         }
-    return std::sqrt(far2) / float(image.width);
+    return std::sqrt(far2);
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ std::shared_ptr<Texture> Assets::makeTexture(const ImageRgba& image, const std::
     t->height = image.height;
     t->name = label;
     t->opaque = allOpaque(image);
-    t->reach = t->opaque ? 1.0f : reachOf(image);
+    t->reach = t->opaque ? 2.0f : reachOf(image);
     if (gfx_ && image.width > 0) {
         t->id = gfx_->createTexture(image, repeat, label);
         t->owner = link_;
@@ -134,7 +134,7 @@ void Assets::refillTexture(Texture& t, const ImageRgba& image) {
     t.width = image.width;
     t.height = image.height;
     t.opaque = allOpaque(image);
-    t.reach = t.opaque ? 1.0f : reachOf(image);
+    t.reach = t.opaque ? 2.0f : reachOf(image);
 }
 
 void Assets::decodeAhead(std::vector<std::string> names) {

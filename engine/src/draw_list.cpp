@@ -159,7 +159,7 @@ bool DrawList::inView(const Mat4& world, const float mn[3], const float mx[3]) c
 }
 
 void DrawList::addQuad(TextureId texture, Blend blend, const Mat4& world, float w, float h, float u0, float v0,
-                       float u1, float v1, Vec4 color, Pass pass) {
+                       float u1, float v1, Vec4 color, Pass pass, float reach) {
     auto c = [](float f) { return uint8_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
     uint8_t r = c(color.r), g = c(color.g), b = c(color.b), a = c(color.a);
     FlatVertex v[4];
@@ -170,6 +170,16 @@ void DrawList::addQuad(TextureId texture, Blend blend, const Mat4& world, float 
         v[i] = {p.x, p.y, p.z, us[i], vs[i], r, g, b, a};
     }
     addTriangles(texture, blend, v, 4, kQuadIndices, 6, pass);
+    // The image's ellipse, its half axes the quad's half edges times the
+    // reach: the box round it in world space holds every pixel it colours,
+    // and turned aslant is narrower than the box round the quad.
+    const bool whole = std::fabs(u1 - u0) == 1.0f && std::fabs(v1 - v0) == 1.0f;
+    if (!whole || reach >= 1.3f) return;
+    const Vec3 centre(world * Vec4(w / 2, h / 2, 0, 1));
+    const Vec3 across = Vec3(world * Vec4(w / 2, 0, 0, 0)) * reach, up = Vec3(world * Vec4(0, h / 2, 0, 0)) * reach;
+    const Vec3 half = glm::sqrt(across * across + up * up);
+    narrow_.push_back({centre - half, centre + half});
+    items_.back().narrow = uint32_t(narrow_.size());
 }
 
 void DrawList::addTriangles(TextureId texture, Blend blend, const FlatVertex* vertices, int vertexCount,
@@ -183,12 +193,6 @@ void DrawList::addTriangles(TextureId texture, Blend blend, const FlatVertex* ve
     it.indexCount = uint32_t(indexCount);
     vertices_.insert(vertices_.end(), vertices, vertices + vertexCount);
     indices_.insert(indices_.end(), indices, indices + indexCount);
-}
-
-void DrawList::narrowLastItem(const Vec3 corners[4]) {
-    assert(!items_.empty());
-    narrow_.push_back({corners[0], corners[1], corners[2], corners[3]});
-    items_.back().narrow = uint32_t(narrow_.size());
 }
 
 void DrawList::sort() {
@@ -273,10 +277,8 @@ PixelRect DrawList::boxOf(const Item& it, const PixelRect& vp) const {
     }
     const PixelRect box = b.pixels(vp);
     if (!it.narrow) return box;
-    ScreenBounds n;
-    for (const Vec3& c : narrow_[it.narrow - 1])
-        if (!n.add(m, Vec4(c, 1))) return box;
-    return box.intersect(n.pixels(vp));
+    const auto& [lo, hi] = narrow_[it.narrow - 1];
+    return box.intersect(projectedBox(m, lo, hi, vp));
 }
 
 uint64_t DrawList::hashOf(const Item& it, const Gfx& gfx) const {

@@ -98,25 +98,15 @@ void ParticleEmitter::draw(DrawList& list, const Mat4& world, float opacity) {
     Color3B tintColor = color();
     Vec4 tint(tintColor.r / 255.0f, tintColor.g / 255.0f, tintColor.b / 255.0f, opacity);
     Blend blend = additive_ ? Blend::Additive : Blend::Alpha;
-    // A round texture turned changes nothing outside its circle: a turned
-    // quad's box would be up to half as wide again.
-    const bool round = texture_->reach < 0.7f;
     for (const auto& p : particles_) {
         float t = std::clamp(p.age / p.life, 0.0f, 1.0f);
         float size = p.size0 + (p.size1 - p.size0) * t;
         if (size <= 0) continue;
         Vec4 c = texture_->tinted((p.color0 + (p.color1 - p.color0) * t) * tint);
-        const Mat4 centre = glm::translate(space, Vec3(p.pos, z));
-        Mat4 m = centre;
+        Mat4 m = glm::translate(space, Vec3(p.pos, z));
         if (p.angle != 0) m = glm::rotate(m, glm::radians(-p.angle), Vec3(0, 0, 1));
         m = glm::translate(m, Vec3(-size / 2, -size / 2, 0));
-        list.addQuad(texture_->id, blend, m, size, size, 0, 1, 1, 0, c, DrawList::Pass::Particles);
-        if (round && p.angle != 0) {
-            const float r = texture_->reach * size;
-            const Vec3 corners[4] = {Vec3(centre * Vec4(-r, -r, 0, 1)), Vec3(centre * Vec4(r, -r, 0, 1)),
-                                     Vec3(centre * Vec4(-r, r, 0, 1)), Vec3(centre * Vec4(r, r, 0, 1))};
-            list.narrowLastItem(corners);
-        }
+        list.addQuad(texture_->id, blend, m, size, size, 0, 1, 1, 0, c, DrawList::Pass::Particles, texture_->reach);
     }
 }
 

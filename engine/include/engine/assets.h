@@ -34,11 +34,11 @@ struct Texture {
     std::string name;
     bool placeholder = false;
     bool opaque = false;  // every pixel's alpha is full
-    // How far from a square image's centre it colours any pixel at all (its
-    // texels with some alpha and the filter's texel round each), in image
-    // widths: a round particle turned any way stays inside this circle. 1
-    // for an image that is not square.
-    float reach = 1.0f;
+    // How far from its centre the image colours any pixel at all (its texels
+    // with some alpha, and the filter's texel round each): every such pixel
+    // lies inside the ellipse inscribed in the image, scaled by this. About
+    // 1 for a round puff or an oval ring, 1.41 or more where the corners show.
+    float reach = 2.0f;
     // The colour every texel of a large image of one colour shares (a
     // shadow): the GPU holds it white, its alpha alone, and whatever draws it
     // multiplies its own colour by this one (`tinted`).

@@ -21,7 +21,6 @@
 #include "engine/math.h"
 #include "engine/redraw.h"
 
-#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -83,16 +82,14 @@ public:
     // current camera's view: such a model need not be drawn at all.
     bool inView(const Mat4& world, const float boundsMin[3], const float boundsMax[3]) const;
     // A quad from local corners (0,0)-(w,h) under `world`, with texture coords
-    // (u0,v0) at the bottom left and (u1,v1) at the top right.
+    // (u0,v0) at the bottom left and (u1,v1) at the top right. `reach`: the
+    // texture's (Texture::reach) where the quad shows all of it; a round or
+    // oval image turned aslant is redrawn only in the box round its ellipse.
     void addQuad(TextureId texture, Blend blend, const Mat4& world, float w, float h, float u0, float v0, float u1,
-                 float v1, Vec4 color, Pass pass = Pass::Flat);
+                 float v1, Vec4 color, Pass pass = Pass::Flat, float reach = 2.0f);
     // Free-form flat triangles, vertices already under the current camera.
     void addTriangles(TextureId texture, Blend blend, const FlatVertex* vertices, int vertexCount,
                       const uint16_t* indices, int indexCount, Pass pass = Pass::Flat);
-    // The item just added changes no pixel outside the quad `corners` (under
-    // the current camera), whatever its own vertices span: a round particle
-    // turned inside its square. Its box for redrawing is narrowed to them.
-    void narrowLastItem(const Vec3 corners[4]);
 
     // Puts the items in draw order and describes each for the redraw planner:
     // boxes in framebuffer pixels of `viewport`, hashes including the texture
@@ -132,7 +129,7 @@ private:
         PixelRect exact;  // texel-exact quads inside the depth range: the very pixels drawn
         Vec4 color;
         ItemKey key;
-        uint32_t narrow;  // 1 + the index of its four corners in narrow_, or 0
+        uint32_t narrow;  // 1 + the index in narrow_ of the box it changes pixels in, or 0
     };
     Item& newItem(Pass pass, TextureId texture);
     void sort();
@@ -163,7 +160,7 @@ private:
     std::vector<ModelDraw> models_;
     std::vector<FlatVertex> vertices_;
     std::vector<uint16_t> indices_;
-    std::vector<std::array<Vec3, 4>> narrow_;
+    std::vector<std::pair<Vec3, Vec3>> narrow_;  // world-space boxes
     std::vector<uint32_t> order_;
     std::vector<PixelRect> boxes_;  // by item, from `describe`
     PixelRect viewport_;            // from `describe`
