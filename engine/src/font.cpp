@@ -126,8 +126,12 @@ ImageRgba Font::render(const std::string& text, float pixelSize) const {
         return refuse(what + " would be " + std::to_string(width) + "x" + std::to_string(height) + " pixels");
     img.width = int(width);
     img.height = int(height);
-    img.pixels.assign(size_t(img.width) * img.height * 4, 0);
-    for (size_t i = 0; i < img.pixels.size(); i += 4) img.pixels[i] = img.pixels[i + 1] = img.pixels[i + 2] = 255;
+    // White, clear: the first pixel, then copies of what is filled, doubling.
+    img.pixels.resize(size_t(img.width) * img.height * 4);
+    static constexpr uint8_t kClearWhite[4] = {255, 255, 255, 0};
+    std::memcpy(img.pixels.data(), kClearWhite, 4);
+    for (size_t filled = 4; filled < img.pixels.size(); filled *= 2)
+        std::memcpy(img.pixels.data() + filled, img.pixels.data(), std::min(filled, img.pixels.size() - filled));
     pen = 0;
     for (unsigned char ch : text) {
         if (FT_Load_Char(face, ch, FT_LOAD_DEFAULT) != 0) continue;
@@ -141,14 +145,14 @@ ImageRgba Font::render(const std::string& text, float pixelSize) const {
         const FT_Bitmap& bm = g->bitmap;
         const int64_t ox = 1 - ext.minX + pen / 64 + g->bitmap_left;
         const int64_t oy = 1 + int64_t(ext.ascent) - g->bitmap_top;
-        for (unsigned y = 0; y < bm.rows; ++y)
-            for (unsigned x = 0; x < bm.width; ++x) {
-                int64_t px = ox + x, py = oy + y;
-                if (px < 0 || py < 0 || px >= img.width || py >= img.height) continue;
-                uint8_t a = bm.buffer[int64_t(y) * bm.pitch + x];
-                uint8_t& dst = img.pixels[(size_t(py) * img.width + size_t(px)) * 4 + 3];
-                dst = std::max(dst, a);
-            }
+        // The glyph's rows and columns inside the image, then each pixel's coverage.
+        const int64_t x0 = std::max<int64_t>(0, -ox), x1 = std::min<int64_t>(bm.width, img.width - ox);
+        const int64_t y0 = std::max<int64_t>(0, -oy), y1 = std::min<int64_t>(bm.rows, img.height - oy);
+        for (int64_t y = y0; y < y1; ++y) {
+            const uint8_t* src = bm.buffer + y * bm.pitch;
+            uint8_t* dst = img.pixels.data() + (size_t(oy + y) * img.width + size_t(ox)) * 4 + 3;
+            for (int64_t x = x0; x < x1; ++x) dst[x * 4] = std::max(dst[x * 4], src[x]);
+        }
         pen += g->advance.x;
     }
     return img;
