@@ -19,9 +19,10 @@
 #include <string>
 #include <vector>
 
-// The pedals as the game's input actions. Keys and pad buttons hold them as a
-// finger on a half does: Right, D, the d-pad's right, the right trigger and A
-// the throttle; Left, A, the d-pad's left, the left trigger and B the brake.
+// The pedals as the game's input actions, held by keys and pad buttons as a
+// finger on a half holds them. The throttle: the keys Right and D, the pad's
+// d-pad right, right trigger and A. The brake: the keys Left and A, the pad's
+// d-pad left, left trigger and B.
 enum PedalAction { kBrakeAction = 1, kThrottleAction = 2 };
 eng::ActionBindings pedalBindings();
 
