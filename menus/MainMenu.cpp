@@ -105,16 +105,20 @@ bool MainMenu::init() {
     addChild(title, 2);
     // The backdrop, darkened by a shade; both drawn before the models. Centred
     // on the view, the backdrop (1280 rows) shows only its middle 640: only
-    // those go to the GPU.
-    auto backdrop = Sprite::createWithPart("res/bg.jpg", {0, 320, 1136, 640});
+    // those go to the GPU. Nothing comes between the two, so the shade is
+    // baked into those rows as they are uploaded, exactly as its blend would
+    // darken them, and is not drawn: a full-screen blend less a frame.
+    constexpr uint8_t kShadeOpacity = 200;
+    auto backdrop = Sprite::createWithPart("res/bg.jpg", {0, 320, 1136, 640}, kShadeOpacity);
     backdrop->setPosition(568, 320);
     backdrop->setGlobalZOrder(-2000);
     addChild(backdrop, -10);
     auto shade = Sprite::create("res/black.png");
     shade->setPosition(568, 320);
     shade->setScale(15, 20);
-    shade->setOpacity(200);
+    shade->setOpacity(kShadeOpacity);
     shade->setGlobalZOrder(-1000);
+    shade->setVisible(false);  // in the backdrop's pixels
     addChild(shade, -7);
     auto light = Sprite::create("res/trackLight.png");
     light->setPosition(kLightAt);

@@ -178,11 +178,12 @@ std::shared_ptr<Texture> Assets::texture(const std::string& name) {
     return cachedImage(name, name, nullptr, true);
 }
 
-std::shared_ptr<Texture> Assets::texturePart(const std::string& name, const Rect& part) {
-    const std::string key = name + "@" + std::to_string(std::lround(part.x)) + "," + std::to_string(std::lround(part.y)) +
-                            " " + std::to_string(std::lround(part.width)) + "x" + std::to_string(std::lround(part.height));
+std::shared_ptr<Texture> Assets::texturePart(const std::string& name, const Rect& part, uint8_t shadeOpacity) {
+    std::string key = name + "@" + std::to_string(std::lround(part.x)) + "," + std::to_string(std::lround(part.y)) +
+                      " " + std::to_string(std::lround(part.width)) + "x" + std::to_string(std::lround(part.height));
+    if (shadeOpacity > 0) key += " shaded " + std::to_string(shadeOpacity);
     // Clamped: a filter at its edge must not reach round to the far side.
-    return cachedImage(key, name, &part, false);
+    return cachedImage(key, name, &part, false, shadeOpacity);
 }
 
 // A large image of one colour, only its alpha varying, goes to the GPU white:
@@ -192,11 +193,16 @@ constexpr size_t kOneColourFrom = 256 * 256;
 // The texture cached under `key`, made from the file's image (or a part of
 // it) the first time it is asked for.
 std::shared_ptr<Texture> Assets::cachedImage(const std::string& key, const std::string& name, const Rect* part,
-                                            bool repeat) {
+                                            bool repeat, uint8_t shadeOpacity) {
     auto it = textures_.find(key);
     if (it != textures_.end()) return it->second;
     ImageRgba img;
     const bool ok = loadImage(name, img, part);
+    if (shadeOpacity > 0 && ok) {
+        const unsigned keep = 255u - shadeOpacity;
+        for (size_t i = 0; i < img.pixels.size(); i += 4)
+            for (size_t c = 0; c < 3; ++c) img.pixels[i + c] = uint8_t((img.pixels[i + c] * keep + 127) / 255);
+    }
     Vec3 colour{1.0f};
     const size_t n = img.pixels.size() / 4;
     bool one = n >= kOneColourFrom;

@@ -31,9 +31,9 @@ std::shared_ptr<Sprite> Sprite::create(const std::string& file) {
     return s;
 }
 
-std::shared_ptr<Sprite> Sprite::createWithPart(const std::string& file, const Rect& part) {
+std::shared_ptr<Sprite> Sprite::createWithPart(const std::string& file, const Rect& part, uint8_t shadeOpacity) {
     auto s = std::make_shared<Sprite>();
-    auto tex = Director::get().assets().texturePart(file, part);
+    auto tex = Director::get().assets().texturePart(file, part, shadeOpacity);
     Rect r{0, 0, float(tex->width), float(tex->height)};
     s->assign(std::move(tex), r);
     return s;

@@ -106,8 +106,11 @@ public:
     // Only a rectangle of an image (pixels, rows from the top), for a screen
     // that never shows the rest: the rest never reaches the GPU. Cached apart
     // from the whole image, named after the file. A rectangle reaching past
-    // the image is cut to it; a placeholder comes whole.
-    std::shared_ptr<Texture> texturePart(const std::string& name, const Rect& part);
+    // the image is cut to it; a placeholder comes whole. With `shadeOpacity`,
+    // the part as it shows under black at that opacity (each colour times
+    // (255 - opacity) / 255, rounded, as the blend gives it): for a screen
+    // that always shows it shaded, the shade baked in rather than drawn.
+    std::shared_ptr<Texture> texturePart(const std::string& name, const Rect& part, uint8_t shadeOpacity = 0);
     // Reads and decodes these images on a worker thread while the caller goes
     // on (the first screen's images, while the GL context is created);
     // texture() waits for the worker before its first use of the cache. A file
@@ -160,7 +163,7 @@ private:
     void joinDecoder();
     bool loadImage(const std::string& name, ImageRgba& img, const Rect* part = nullptr);
     std::shared_ptr<Texture> cachedImage(const std::string& key, const std::string& name, const Rect* part,
-                                         bool repeat);
+                                         bool repeat, uint8_t shadeOpacity = 0);
 
     std::string root_;
     std::thread decoder_;

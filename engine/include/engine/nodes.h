@@ -18,8 +18,9 @@ public:
     static std::shared_ptr<Sprite> create(const std::string& file);
     static std::shared_ptr<Sprite> createWithFrame(const std::string& frameName);
     // A rectangle of an image (pixels, rows from the top), uploaded alone: for
-    // an image a screen only ever shows a part of (Assets::texturePart).
-    static std::shared_ptr<Sprite> createWithPart(const std::string& file, const Rect& part);
+    // an image a screen only ever shows a part of (Assets::texturePart), as
+    // it shows under black at `shadeOpacity` if that is given.
+    static std::shared_ptr<Sprite> createWithPart(const std::string& file, const Rect& part, uint8_t shadeOpacity = 0);
     void setTexture(const std::string& file);
     void setFrame(const std::string& frameName);
     // Mirrors the image left to right (the node's transform is unchanged).
