@@ -82,7 +82,12 @@ bool Assets::readFile(const std::string& name, std::vector<uint8_t>& out, bool w
 void Assets::setGfx(Gfx* gfx) {
     if (gfx == gfx_) return;
     link_->gfx = nullptr;
+    // Emitters' descriptions hold nothing of the GPU: one read, and one
+    // warning for a bad one, however often it changes (a race reads them
+    // before its GL context is made).
+    auto descs = std::move(particleDescs_);
     releaseAll();
+    particleDescs_ = std::move(descs);
     gfx_ = gfx;
     link_ = std::make_shared<GpuLink>();
     link_->gfx = gfx;

@@ -140,31 +140,46 @@ TEST(BadFiles, GarageAndRaceRunOnDamagedFilesWithOneWarningEach) {
     }
 }
 
-// The splash's explosion sheet, its description or its image, missing or cut
-// in half: the splash plays on to the garage with placeholder frames and one
-// warning for the one fault (not one per frame, nor one for a nameless image).
-TEST(BadFiles, ADamagedExplosionSheetGivesOneWarning) {
+// The splash's explosion sheet, its description or its image, and a race's
+// exhaust smoke and snow, missing or cut in half: the screen plays on with
+// placeholders (frames, an empty emitter) and one warning for the one fault
+// (not one per frame, nor one for a nameless image, nor one per GL context).
+TEST(BadFiles, ADamagedSheetOrEmitterGivesOneWarning) {
     namespace fs = std::filesystem;
     const std::string root = LAPTAP_ASSET_DIR;
-    for (const char* file : {"logoExplosion.plist", "logoExplosion.png"}) {
+    const struct {
+        const char* file;
+        const char* screen;
+        const char* after;  // the screen at the end
+    } cases[] = {
+        {"logoExplosion.plist", "splash", "CarMenu"},
+        {"logoExplosion.png", "splash", "CarMenu"},
+        {"res/carSmoke.plist", "race1", "Level1"},
+        {"res/particles_snow.plist", "race2", "Level2"},
+    };
+    for (const auto& c : cases) {
         for (bool cut : {false, true}) {
-            SCOPED_TRACE(std::string(file) + (cut ? " cut in half" : " missing"));
+            SCOPED_TRACE(std::string(c.file) + (cut ? " cut in half" : " missing"));
             const std::string dir = testing_game::freshDir("sheet");
             const std::string assets = dir + "/assets";
             fs::create_directories(assets);
-            for (auto& e : fs::directory_iterator(root)) fs::create_symlink(e.path(), assets + "/" + e.path().filename().string());
-            fs::remove(assets + "/" + file);
+            for (auto& e : fs::recursive_directory_iterator(root)) {
+                const fs::path to = assets / fs::relative(e.path(), root);
+                if (e.is_directory()) fs::create_directories(to);
+                else fs::create_symlink(e.path(), to);
+            }
+            fs::remove(assets + "/" + c.file);
             if (cut) {
-                std::vector<uint8_t> half = damaged::firstHalf(readAsset(file));
-                std::ofstream(assets + "/" + file, std::ios::binary)
+                std::vector<uint8_t> half = damaged::firstHalf(readAsset(c.file));
+                std::ofstream(assets + "/" + c.file, std::ios::binary)
                     .write(reinterpret_cast<const char*>(half.data()), std::streamsize(half.size()));
             }
             testing_game::Run run = testing_game::runGame(
-                {"--headless", "--assets", assets, "--frames", "330"}, "329 state @/end.json\n");
+                {"--headless", "--assets", assets, "--start", c.screen, "--frames", "330"}, "329 state @/end.json\n");
             ASSERT_EQ(run.exitCode, 0) << run.err;
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-            EXPECT_NE(run.err.find(assets + "/" + file), std::string::npos) << run.err;
-            EXPECT_EQ(run.state("end.json")["screen"], "CarMenu");
+            EXPECT_NE(run.err.find(assets + "/" + c.file), std::string::npos) << run.err;
+            EXPECT_EQ(run.state("end.json")["screen"], c.after);
         }
     }
 }
