@@ -401,13 +401,30 @@ void Director::render(int bufferAge) {
     }
     list.describe(view, *gfx_, picture_);
     if (const size_t split = list.overlaySplit(); split > 0 && drawOverKeptPicture(list, view, split)) {
+        // The next frame drawn the usual way starts from nothing it can trust.
+        planner_.forget();
         gfx_->endFrame();
         ++redraws_.over;
         if (checkRedraws_) checkRedraw(list);
         return;
     }
-    dropKeptPicture();
     RedrawPlan plan = planner_.plan(picture_, bufferAge);
+    // Over a backdrop of blended layers that stays (the track selection's):
+    // a frame in full draws it and keeps it, a frame in part takes it back
+    // where it redraws. The planner followed this frame's picture, which the
+    // view then shows.
+    if (const size_t split = list.backdropSplit(); split > 0) {
+        const bool drawn = plan.full ? drawOverKeptPicture(list, view, split)
+                                     : drawInPartOverKeptPicture(list, plan.regions, split);
+        if (drawn) {
+            gfx_->endFrame();
+            ++(plan.full ? redraws_.full : redraws_.partial);
+            if (checkRedraws_ && !plan.full) checkRedraw(list);
+            return;
+        }
+    } else {
+        dropKeptPicture();
+    }
     if (plan.full) {
         list.submit(*gfx_);
         ++redraws_.full;
@@ -440,21 +457,60 @@ bool Director::drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t
         list.submit(*gfx_, 0, split);
         gfx_->keepViewPicture(kept_, view);
     } else {
-        // Last frame's picture, depth as it left it (nothing above writes
-        // depth), then what changed under the snow, kept again.
-        const FlatVertex quad[4] = {{-1, -1, 0, 0, 0, 255, 255, 255, 255},
-                                    {1, -1, 0, 1, 0, 255, 255, 255, 255},
-                                    {-1, 1, 0, 0, 1, 255, 255, 255, 255},
-                                    {1, 1, 0, 1, 1, 255, 255, 255, 255}};
-        gfx_->clip(nullptr);
-        gfx_->drawFlat(kept_, Blend::Opaque, false, Mat4(1.0f), quad, 4, kQuadIndices, 6);
-        list.submitRegions(*gfx_, plan.regions, split);
+        // Last frame's picture (with the depth the snow above never writes;
+        // models above a backdrop clear it first), then what changed, kept
+        // again.
+        drawKeptPicture({view});
+        list.submitRegions(*gfx_, plan.regions, 0, split);
         for (const PixelRect& r : plan.regions) gfx_->keepViewPicture(kept_, r);
     }
     keptFresh_ = true;
     list.submit(*gfx_, split);
-    // The next frame drawn the usual way starts from nothing it can trust.
-    planner_.forget();
+    return true;
+}
+
+// The kept picture inside `rects` (framebuffer pixels, in the view), one
+// texel a pixel, depth untouched.
+void Director::drawKeptPicture(const std::vector<PixelRect>& rects) {
+    keptQuads_.clear();
+    keptIndices_.clear();
+    const PixelRect& v = keptView_;
+    for (const PixelRect& r : rects) {
+        if (keptQuads_.size() + 4 > 65535) break;
+        const float u0 = float(r.x - v.x) / float(v.w), u1 = float(r.x + r.w - v.x) / float(v.w);
+        const float v0 = float(r.y - v.y) / float(v.h), v1 = float(r.y + r.h - v.y) / float(v.h);
+        const auto base = uint16_t(keptQuads_.size());
+        keptQuads_.insert(keptQuads_.end(), {{u0 * 2 - 1, v0 * 2 - 1, 0, u0, v0, 255, 255, 255, 255},
+                                             {u1 * 2 - 1, v0 * 2 - 1, 0, u1, v0, 255, 255, 255, 255},
+                                             {u0 * 2 - 1, v1 * 2 - 1, 0, u0, v1, 255, 255, 255, 255},
+                                             {u1 * 2 - 1, v1 * 2 - 1, 0, u1, v1, 255, 255, 255, 255}});
+        for (uint16_t k : kQuadIndices) keptIndices_.push_back(uint16_t(base + k));
+    }
+    if (keptQuads_.empty()) return;
+    gfx_->clip(nullptr);
+    gfx_->drawFlat(kept_, Blend::Opaque, false, Mat4(1.0f), keptQuads_.data(), int(keptQuads_.size()),
+                   keptIndices_.data(), int(keptIndices_.size()));
+}
+
+// A frame drawn in part over a backdrop kept in a picture: the regions take
+// their colour from it instead of the backdrop's draws (a shade and a light
+// blended over an image, in the track selection), then what lies above.
+bool Director::drawInPartOverKeptPicture(DrawList& list, const std::vector<PixelRect>& regions, size_t split) {
+    if (!kept_ || !keptFresh_) return false;
+    under_.viewport = picture_.viewport;
+    under_.cameras = picture_.cameras;
+    under_.items.assign(picture_.items.begin(), picture_.items.begin() + long(split));
+    RedrawPlan plan = keptPlanner_.plan(under_, 1);
+    if (plan.full) {
+        keptFresh_ = false;  // kept again by the next frame drawn in full
+        return false;
+    }
+    // What changed in the backdrop lies inside the regions: drawn there,
+    // kept, then drawn over with the rest.
+    list.submitRegions(*gfx_, plan.regions, 0, split);
+    for (const PixelRect& r : plan.regions) gfx_->keepViewPicture(kept_, r);
+    drawKeptPicture(regions);
+    list.submitRegions(*gfx_, regions, split);
     return true;
 }
 

@@ -10,12 +10,17 @@
 
 namespace eng {
 
-void DrawList::submitRegions(Gfx& gfx, const std::vector<PixelRect>& regions, size_t last) {
+void DrawList::submitRegions(Gfx& gfx, const std::vector<PixelRect>& regions, size_t first, size_t last) {
     assert(described_);
     assert(regions.size() < 65536);
     if (regions.empty()) return;
-    findRegionsMet(regions, std::min(last, order_.size()));
-    clearRegions(gfx, regions);
+    last = std::min(last, order_.size());
+    findRegionsMet(regions, std::min(first, last), last);
+    if (first == 0) {
+        clearRegions(gfx, regions);
+    } else {
+        depthDirty_.assign(regions.size(), 1);  // the caller has given them their colour
+    }
 
     // Where depth is still stale, an order with models sets it far where it draws.
     size_t k = 0;
@@ -44,12 +49,12 @@ void DrawList::submitRegions(Gfx& gfx, const std::vector<PixelRect>& regions, si
     gfx.clip(nullptr);
 }
 
-void DrawList::findRegionsMet(const std::vector<PixelRect>& regions, size_t last) {
+void DrawList::findRegionsMet(const std::vector<PixelRect>& regions, size_t first, size_t last) {
     pass_.clear();
     met_.clear();
     metStart_.assign(1, 0);
     inside_.clear();
-    for (size_t k = 0; k < last; ++k) {
+    for (size_t k = first; k < last; ++k) {
         const uint32_t idx = order_[k];
         const PixelRect& box = boxes_[idx];
         const size_t before = met_.size();

@@ -224,6 +224,7 @@ RedrawPlan RedrawPlanner::plan(const FramePicture& frame, int bufferAge) {
     havePrevious_ = true;
 
     RedrawPlan plan;
+    mostChanged_ = false;
     if (bufferAge <= 0 || size_t(bufferAge) > history_.size()) return plan;
     std::vector<PixelRect> all;
     for (int k = 0; k < bufferAge; ++k) {
@@ -236,6 +237,7 @@ RedrawPlan RedrawPlanner::plan(const FramePicture& frame, int bufferAge) {
     // Most of the picture is new: one plain pass is cheaper than several scissored ones.
     if (area * 2 > frame.viewport.area()) {
         plan.regions.clear();
+        mostChanged_ = true;
         return plan;
     }
     plan.full = false;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/assets.h"
+#include "engine/gfx.h"
 #include "engine/input.h"
 #include "engine/math.h"
 #include "engine/redraw.h"
@@ -151,6 +152,8 @@ private:
     void visit(Node* node, const Mat4& parent, float opacity, DrawList& list, bool underCamera);
     void checkRedraw(DrawList& list);
     bool drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t split);
+    bool drawInPartOverKeptPicture(DrawList& list, const std::vector<PixelRect>& regions, size_t split);
+    void drawKeptPicture(const std::vector<PixelRect>& rects);
     void dropKeptPicture();
 
     std::shared_ptr<Scene> running_;
@@ -189,6 +192,8 @@ private:
     bool keptFresh_ = false;
     FramePicture under_;
     RedrawPlanner keptPlanner_;
+    std::vector<FlatVertex> keptQuads_;
+    std::vector<uint16_t> keptIndices_;
     bool checkRedraws_ = false;
     // Frames drawn until freed memory goes back to the system.
     static constexpr int kTrimEvery = 120;

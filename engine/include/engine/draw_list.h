@@ -99,15 +99,22 @@ public:
     // draw order, over the view as it is when `first` is not 0.
     void submit(Gfx& gfx, size_t first = 0, size_t last = SIZE_MAX);
     // After `describe`: clears `regions` (disjoint, framebuffer pixels) and
-    // draws there what meets them among the first `last` items in draw order,
-    // the pixels outside left as they are.
-    void submitRegions(Gfx& gfx, const std::vector<PixelRect>& regions, size_t last = SIZE_MAX);
+    // draws there what meets them, the pixels outside left as they are. Only
+    // the items [first, last) in draw order; from a `first` past 0 the
+    // regions are not cleared (the caller gave them their colour), only
+    // their depth set far for the models.
+    void submitRegions(Gfx& gfx, const std::vector<PixelRect>& regions, size_t first = 0, size_t last = SIZE_MAX);
     // After `describe`: where in draw order a frame can be drawn over a kept
     // picture of what lies under it. The place of the first particle, when
     // its emitter has many (snow falling over the whole scene, which changes
     // most of the view every frame) and nothing after it is a model (nothing
     // after it reads or writes depth); 0 when there is none.
     size_t overlaySplit() const;
+    // After `describe`: the place in draw order of the first model, when the
+    // draw orders before it (a backdrop, a shade, a light over it: no model
+    // among them) hold two items or more; 0 otherwise. A frame mostly new
+    // (a large model turning) can be drawn over a kept picture of them.
+    size_t backdropSplit() const;
     static constexpr size_t kOverlayParticles = 150;
     size_t itemCount() const { return items_.size(); }
     bool hasModels() const { return modelCount_ > 0; }
@@ -141,7 +148,7 @@ private:
     // Where the draw order of pass_[i] ends in pass_.
     size_t orderEnd(size_t i) const;
     // Frames drawn in part (draw_regions.cpp).
-    void findRegionsMet(const std::vector<PixelRect>& regions, size_t last);
+    void findRegionsMet(const std::vector<PixelRect>& regions, size_t first, size_t last);
     void clearRegions(Gfx& gfx, const std::vector<PixelRect>& regions);
     void drawModelInRegions(Gfx& gfx, size_t k, const std::vector<PixelRect>& regions);
     void drawBatchInRegions(Gfx& gfx, size_t& k, size_t end, bool depthTest, const std::vector<PixelRect>& regions);

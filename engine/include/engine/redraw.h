@@ -64,11 +64,15 @@ public:
     RedrawPlan plan(const FramePicture& frame, int bufferAge);
     // The next frame is drawn in full (the target lost its pixels).
     void forget();
+    // Whether the last plan was a full redraw because most of the picture
+    // changed (not for want of a picture to build on).
+    bool mostChanged() const { return mostChanged_; }
 
 private:
     bool damage(const FramePicture& frame, std::vector<PixelRect>& out);
 
     bool havePrevious_ = false;
+    bool mostChanged_ = false;
     FramePicture previous_;
     std::vector<std::pair<ItemKey, uint32_t>> previousKeys_;  // sorted, with draw-order index
     // The damage of each recent frame against the one before it, newest first;
