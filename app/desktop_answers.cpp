@@ -42,6 +42,8 @@ void DesktopAnswers::openPage(const char* title) {
 
 void DesktopAnswers::share(const std::string& score) {
     const std::string line = shareLine(score);
+    // A phone's browser has a share sheet, which says what it did.
+    if (eng::offerToShare(line)) return;
     if (eng::copyToClipboard(line)) {
         ServicePanel::showNotice("SHARED!", {"COPIED TO THE CLIPBOARD:", line}, kShareNoticeSeconds);
     } else {

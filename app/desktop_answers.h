@@ -1,9 +1,10 @@
 // The desktop's answers to the service buttons, in the game's own window
 // (see services/ServiceAnswers.h): the leaderboard is the local board of best
-// scores ("scores.txt"), share copies a line with the score to the clipboard,
-// rate and more games open the game's page (the build setting
+// scores ("scores.txt"), share offers a line with the score to the platform's
+// share sheet where there is one (a phone's browser) or else copies it to the
+// clipboard, rate and more games open the game's page (the build setting
 // LAPTAP_GAME_PAGE) in the browser; each says what it did on a panel that
-// Back, Escape or a tap closes.
+// Back, Escape or a tap closes. The browser build answers with the same.
 #pragma once
 
 #include "services/ServiceAnswers.h"

@@ -11,9 +11,14 @@ LAPTAP_PACKAGES=(
 )
 
 laptap_install_packages() {
+  laptap_install_package_list "${LAPTAP_PACKAGES[@]}"
+}
+
+# Installs those of the given Debian packages that are missing.
+laptap_install_package_list() {
   local missing=()
   local status
-  for p in "${LAPTAP_PACKAGES[@]}"; do
+  for p in "$@"; do
     status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null || true)
     [[ "$status" == ii* ]] || missing+=("$p")
   done

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace eng {
 
@@ -112,6 +113,13 @@ Audio& Audio::get() {
 
 void Audio::open(Device device) {
     if (open_ || device == Device::None) return;
+#ifdef __EMSCRIPTEN__
+    // A browser refuses sound before the player's first gesture.
+    if (device == Device::Default && !allowed_) {
+        waiting_ = device;
+        return;
+    }
+#endif
     if (device == Device::Dummy && !std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 0);
     // SIGINT and SIGTERM are the run loop's to handle (a quit), never SDL's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -131,7 +139,14 @@ void Audio::open(Device device) {
     }
     passOn("AUDIO", libraries.release());
     Mix_AllocateChannels(kChannels);
+    Mix_Volume(-1, volume128(effectsVolume_));
     open_ = true;
+    if (!pendingMusic_.empty()) startMusic(std::exchange(pendingMusic_, {}), pendingLoop_);
+}
+
+void Audio::allowDevice() {
+    allowed_ = true;
+    if (waiting_ != Device::None) open(std::exchange(waiting_, Device::None));
 }
 
 void Audio::close() {
@@ -249,7 +264,15 @@ void Audio::freeMusic() {
 
 void Audio::playBackgroundMusic(const std::string& file, bool loop) {
     trace::event("music_started", {{"file", file}, {"loop", loop}});
-    if (!open_) return;
+    if (!open_) {
+        pendingMusic_ = file;
+        pendingLoop_ = loop;
+        return;
+    }
+    startMusic(file, loop);
+}
+
+void Audio::startMusic(const std::string& file, bool loop) {
     // A file that failed is not read, nor warned about, again.
     if (file != musicFile_) {
         freeMusic();

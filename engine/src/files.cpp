@@ -15,6 +15,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 
 namespace eng {
 
@@ -42,6 +45,20 @@ std::string parentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+#ifdef __EMSCRIPTEN__
+// In the browser the folders are in memory and the save folder is kept in the
+// browser's storage: syncing it starts one write of the whole folder there
+// (engine/src/web/storage.js), done when the storage says so.
+extern "C" void laptap_storage_sync(const char* dir);
+extern "C" char* laptap_storage_take_warnings();
+
+bool syncDirectory(const std::string& dir, int*) {
+    laptap_storage_sync(dir.c_str());
+    return true;
+}
+
+bool gStorageFailing = false;
+#else
 // fsync of a directory makes a rename or a new entry in it survive a power cut.
 bool syncDirectory(const std::string& dir, int* err) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -57,6 +74,7 @@ bool syncDirectory(const std::string& dir, int* err) {
     }
     return ok;
 }
+#endif
 
 // mkdir -p; each directory it creates is made durable in its parent.
 bool makeDirectories(const std::string& dir, int* err) {
@@ -77,6 +95,9 @@ bool makeDirectories(const std::string& dir, int* err) {
 }
 
 std::string defaultDir() {
+#ifdef __EMSCRIPTEN__
+    return "/save/";  // the folder the page keeps in the browser's storage
+#else
     // A folder of the product's own: never the data root itself.
     const std::string& name = productName();
     assert(!name.empty() && "the game names itself before it asks for its data folder");
@@ -92,6 +113,7 @@ std::string defaultDir() {
     std::string dir = here + "/" + folder + "-data/";
     logWarning("FILES: neither XDG_DATA_HOME nor HOME is set; the saves go to %s", dir.c_str());
     return dir;
+#endif
 }
 
 bool writeAll(int fd, std::string_view content, int* err) {
@@ -277,6 +299,20 @@ bool writeFileDurably(const std::string& path, std::string_view content, std::st
     return true;
 }
 
+#ifdef __EMSCRIPTEN__
+void reportStorageLoad() {
+    char* text = laptap_storage_take_warnings();
+    if (!text) return;
+    for (const char* line = text; *line;) {
+        const char* end = std::strchr(line, '\n');
+        std::string one(line, end ? size_t(end - line) : std::strlen(line));
+        logWarning("%s", printable(one, 1024).c_str());
+        line = end ? end + 1 : line + one.size();
+    }
+    std::free(text);
+}
+#endif
+
 SaveFileRead readSaveFile(const std::string& path, size_t maxBytes) {
     SaveFileRead result;
     auto refuse = [&](mode_t mode, int err) {
@@ -309,3 +345,19 @@ SaveFileRead readSaveFile(const std::string& path, size_t maxBytes) {
 }
 
 }  // namespace eng
+
+#ifdef __EMSCRIPTEN__
+// The browser's storage has applied sync `serial` of the save folder, or failed
+// to (storage.js): said once until a sync succeeds again.
+extern "C" EMSCRIPTEN_KEEPALIVE void laptap_storage_synced(int serial, int ok, const char* fault) {
+    eng::trace::event("storage_synced", {{"sync", serial}, {"ok", ok != 0}});
+    if (ok) {
+        eng::gStorageFailing = false;
+    } else if (!eng::gStorageFailing) {
+        eng::gStorageFailing = true;
+        eng::logWarning("STORAGE: the saves could not be written to the browser's storage (%s); the game keeps them "
+                        "and writes them all with the next save",
+                        eng::printable(fault ? fault : "", 512).c_str());
+    }
+}
+#endif

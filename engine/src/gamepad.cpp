@@ -21,11 +21,18 @@ void Gamepads::startOpening(bool background) {
     if (started_) return;
     started_ = true;
     if (background) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    opener_ = std::thread([this] {
+    auto openSide = [this] {
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
             logWarning("PAD: game controllers cannot be used (%s)", SDL_GetError());
         opened_ = true;
-    });
+    };
+#ifdef __EMSCRIPTEN__
+    // The browser's pads are known at once, and only on the page's thread.
+    openSide();
+    waitReady();
+#else
+    opener_ = std::thread(openSide);
+#endif
 }
 
 bool Gamepads::ready() {
@@ -36,7 +43,7 @@ bool Gamepads::ready() {
 
 void Gamepads::waitReady() {
     if (!started_ || joined_) return;
-    opener_.join();
+    if (opener_.joinable()) opener_.join();
     joined_ = true;
     // Pads plugged in before the side opened: their "added" events may have
     // come and gone while it was opening.

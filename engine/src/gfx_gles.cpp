@@ -185,9 +185,21 @@ void upload(const ImageRgba& image) {
 using ObjectLabelFn = void (*)(GLenum identifier, GLuint name, GLsizei length, const GLchar* label);
 constexpr GLenum kLabelBuffer = 0x82E0, kLabelProgram = 0x82E2;  // GL_BUFFER_KHR, GL_PROGRAM_KHR
 
+// Whether the current context offers the extension `name`.
+bool hasExtension(const char* name) {
+    const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    const size_t n = std::strlen(name);
+    for (const char* at = all; at && (at = std::strstr(at, name)); at += n)
+        if ((at == all || at[-1] == ' ') && (at[n] == ' ' || at[n] == '\0')) return true;
+    return false;
+}
+
 class GlesGfx : public Gfx {
 public:
     GlesGfx() {
+        // WebGL 1 repeats only textures whose sides are powers of two; others
+        // it samples black.
+        npotRepeat_ = hasExtension("GL_OES_texture_npot");
         if (SDL_GL_ExtensionSupported("GL_KHR_debug"))
             objectLabel_ = reinterpret_cast<ObjectLabelFn>(SDL_GL_GetProcAddress("glObjectLabelKHR"));
         meshProg_ = link(kMeshVs, kMeshFs, "lit mesh", {"aPos", "aNormal", "aUv"});
@@ -238,6 +250,10 @@ public:
         label(GL_TEXTURE, t, name);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         upload(image);
+        const bool powerOfTwo = (image.width & (image.width - 1)) == 0 && (image.height & (image.height - 1)) == 0;
+        // Only models' textures tile, and the generator makes those powers of
+        // two; a sprite's image is clamped by its quad anyway.
+        if (!powerOfTwo && !npotRepeat_) repeat = false;
         GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
@@ -623,6 +639,7 @@ private:
     }
 
     ObjectLabelFn objectLabel_ = nullptr;
+    bool npotRepeat_ = false;
     GLuint meshProg_ = 0, flatProg_ = 0;
     struct {
         GLuint program = 0;

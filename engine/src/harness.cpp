@@ -51,7 +51,10 @@ bool TestHarness::open() {
 
 void TestHarness::setUpDone() {
     if (!script_) return;
-    for (const ScriptCommand& c : script_->frameCommands(0)) writeState(c.file, 0, options_.writeGlobals);
+    for (const ScriptCommand& c : script_->frameCommands(0)) {
+        writeState(c.file, 0, options_.writeGlobals);
+        if (options_.captured) options_.captured(c.file);
+    }
 }
 
 namespace {
@@ -127,6 +130,7 @@ void TestHarness::captureFrames() {
         if (c.kind == ScriptCommand::Kind::Shot) writeShot(c.file, c.wholeWindow);
         else if (c.kind == ScriptCommand::Kind::State) writeState(c.file, c.frame, options_.writeGlobals);
         else if (Gfx* gfx = Director::get().gfx()) stainPixel(*gfx, c.x, c.y);
+        if (c.kind != ScriptCommand::Kind::Stain && options_.captured) options_.captured(c.file);
     }
     captures_.clear();
 }

@@ -13,6 +13,7 @@
 #include "harness.h"
 #include "process_signals.h"
 #include "run_loop.h"
+#include "sdl_input.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -27,8 +28,6 @@
 namespace eng {
 
 namespace {
-
-constexpr int kMouseTouch = 0;  // the left mouse button is one finger
 
 class DesktopHost final : public Host {
 public:
@@ -216,36 +215,9 @@ void DesktopHost::pumpEvents(HostEvents& events) {
 }
 
 void DesktopHost::handleEvent(const SDL_Event& e, HostEvents& events) {
-    InputRouter& input = events.input();
-    if (pads_.handleEvent(e, input)) return;
-    Size win = drawablePixels();
+    if (pads_.handleEvent(e, events.input()) || deliverSdlInput(e, *this, events)) return;
     switch (e.type) {
     case SDL_QUIT: events.quitRequested(); break;
-    case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
-            input.down(kMouseTouch, float(e.button.x), float(e.button.y));
-        break;
-    case SDL_MOUSEMOTION:
-        if ((e.motion.state & SDL_BUTTON_LMASK) && e.motion.which != SDL_TOUCH_MOUSEID)
-            input.move(kMouseTouch, float(e.motion.x), float(e.motion.y));
-        break;
-    case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
-            input.up(kMouseTouch, float(e.button.x), float(e.button.y));
-        break;
-    case SDL_FINGERDOWN:
-        input.down(int(e.tfinger.fingerId % 1000) + 1, e.tfinger.x * win.width, e.tfinger.y * win.height);
-        break;
-    case SDL_FINGERMOTION:
-        input.move(int(e.tfinger.fingerId % 1000) + 1, e.tfinger.x * win.width, e.tfinger.y * win.height);
-        break;
-    case SDL_FINGERUP:
-        input.up(int(e.tfinger.fingerId % 1000) + 1, e.tfinger.x * win.width, e.tfinger.y * win.height);
-        break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        if (!e.key.repeat) key(e.key.keysym.sym, e.type == SDL_KEYDOWN, events);
-        break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_MINIMIZED:

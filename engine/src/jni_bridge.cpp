@@ -1,6 +1,7 @@
 #include "engine/jni_bridge.h"
 
 #include "engine/log.h"
+#include "jni_signature.h"
 
 #include <cassert>
 #include <string>
@@ -57,56 +58,6 @@ std::u16string utf16FromUtf8(std::string_view s) {
     return out;
 }
 
-struct Signature {
-    std::vector<std::string_view> params;  // one JNI type each
-    char returns = 0;                      // 'V', 'I', 'L' (objects and arrays)...
-    bool valid = false;
-};
-
-// Splits "(Ljava/lang/String;J)V" into its parameter types and return kind.
-Signature parseSignature(std::string_view sig) {
-    Signature out;
-    if (sig.empty() || sig[0] != '(') return out;
-    auto typeEnd = [&](size_t at) -> size_t {  // one past the type starting at `at`, or 0
-        size_t p = at;
-        while (p < sig.size() && sig[p] == '[') ++p;
-        if (p >= sig.size()) return 0;
-        if (sig[p] == 'L') {
-            size_t semi = sig.find(';', p);
-            return semi == std::string_view::npos ? 0 : semi + 1;
-        }
-        return std::string_view("ZBCSIJFD").find(sig[p]) == std::string_view::npos ? 0 : p + 1;
-    };
-    size_t p = 1;
-    while (p < sig.size() && sig[p] != ')') {
-        size_t end = typeEnd(p);
-        if (end == 0) return out;
-        out.params.push_back(sig.substr(p, end - p));
-        p = end;
-    }
-    if (p >= sig.size()) return out;
-    ++p;
-    if (p + 1 == sig.size() && sig[p] == 'V') {
-        out.returns = 'V';
-    } else {
-        size_t end = typeEnd(p);
-        if (end != sig.size()) return out;
-        out.returns = (sig[p] == 'L' || sig[p] == '[') ? 'L' : sig[p];
-    }
-    out.valid = true;
-    return out;
-}
-
-bool argFits(const Arg& arg, std::string_view type) {
-    switch (arg.kind) {
-    case Arg::Kind::Text: return type == "Ljava/lang/String;";
-    case Arg::Kind::Long: return type == "J";
-    case Arg::Kind::Int: return type == "I";
-    case Arg::Kind::Bool: return type == "Z";
-    }
-    return false;
-}
-
 // Clears a pending exception; true if there was one.
 bool clearException(JNIEnv* env) {
     if (!env->ExceptionCheck()) return false;
@@ -123,10 +74,9 @@ bool callStatic(const char* classPath, const char* method, const char* signature
                 std::initializer_list<Arg> args) {
     if (!gVm) return false;
     Signature sig = parseSignature(signature);
-    bool argsFit = sig.valid && sig.params.size() == args.size();
-    for (size_t i = 0; argsFit && i < args.size(); ++i) argsFit = argFits(args.begin()[i], sig.params[i]);
-    assert(argsFit && "JNI request arguments do not match the method signature");
-    if (!argsFit) {
+    const bool fit = argsFit(sig, args);
+    assert(fit && "JNI request arguments do not match the method signature");
+    if (!fit) {
         logWarning("JNI: arguments do not fit %s.%s%s; request dropped", classPath, method, signature);
         return false;
     }

@@ -190,9 +190,20 @@ void appendEscaped(std::string& s, std::string_view text) {
 void putReal(std::string& s, const char* key, float v, int indent = 1) {
     // The shortest text that reads back as the same float.
     char buf[64];
+#if defined(__cpp_lib_to_chars)
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    const size_t length = ec == std::errc() ? size_t(end - buf) : 0;
+#else
+    // A standard library without floats in to_chars (the browser build's):
+    // the fewest digits that read back as the same float.
+    size_t length = 0;
+    for (int digits = 1; digits <= 9; ++digits) {
+        length = size_t(std::snprintf(buf, sizeof buf, "%.*g", digits, double(v)));
+        if (std::strtof(buf, nullptr) == v) break;
+    }
+#endif
     s.append(size_t(indent) * 2, ' ').append("<key>").append(key).append("</key><real>");
-    s.append(buf, ec == std::errc() ? end : buf).append("</real>\n");
+    s.append(buf, length).append("</real>\n");
 }
 
 void putInt(std::string& s, const char* key, int v, int indent = 1) {

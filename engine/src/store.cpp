@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace eng {
@@ -115,6 +116,23 @@ std::string formatStore(const std::map<std::string, int, std::less<>>& values) {
     return text;
 }
 
+// rename() that never replaces what is at `to`: 0, or -1 with errno (EEXIST
+// when something is there; EINVAL or ENOSYS where the file system cannot).
+int renameNoReplace(const std::string& from, const std::string& to) {
+#ifdef __EMSCRIPTEN__
+    // The browser's file system is this thread's alone: nothing can come
+    // between the look and the rename.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from.c_str(), to.c_str());
+#else
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+#endif
+}
+
 constexpr int kDamagedKept = 3;  // the newest damaged copies; older ones go
 
 // The number of a damaged copy's name: "store.txt.damaged" is 1,
@@ -152,7 +170,7 @@ std::string keepAside(const std::string& path, std::string& why) {
     std::string aside;
     for (int attempt = 0; attempt < 100 && aside.empty(); ++attempt, ++n) {
         std::string name = path + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+        if (renameNoReplace(path, name) == 0) {
             aside = name;
             break;
         }

@@ -1,4 +1,4 @@
-// The desktop's clipboard and browser, through SDL.
+// The desktop's clipboard and browser, through SDL; it has no share sheet.
 #include "engine/system.h"
 
 #include "engine/log.h"
@@ -18,13 +18,6 @@ bool hasDisplay() {
     return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
 }
 
-bool isWebAddress(const std::string& url) {
-    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return false;
-    for (unsigned char c : url)
-        if (c <= 0x20 || c == 0x7f) return false;
-    return url.size() < 2048;
-}
-
 }  // namespace
 
 bool copyToClipboard(const std::string& text) {
@@ -38,5 +31,7 @@ bool openUrl(const std::string& url) {
     trace::event("open_url", {{"url", url}, {"ok", ok}});
     return ok;
 }
+
+bool offerToShare(const std::string&) { return false; }
 
 }  // namespace eng

@@ -72,6 +72,9 @@ struct HarnessOptions {
     // Sets a shared global from a script's "set NAME=VALUE" (only checks it
     // when `apply` is false); false with a reason when it cannot.
     std::function<bool(const std::string& name, const std::string& value, bool apply, std::string& error)> setGlobal;
+    // Told the file of each state dump and screenshot once it is written (the
+    // browser's host shows them on its console).
+    std::function<void(const std::string& file)> captured;
 };
 
 struct RunOptions {

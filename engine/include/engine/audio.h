@@ -41,8 +41,12 @@ public:
     static Audio& get();
 
     // Opens the device (Dummy: SDL's dummy driver unless SDL_AUDIODRIVER asks
-    // for another, e.g. "disk"; None: no device at all).
+    // for another, e.g. "disk"; None: no device at all). In the browser the
+    // default device waits for allowDevice(): until then effects are dropped
+    // and the music asked for starts once the device opens.
     void open(Device device);
+    // The browser lets sound play (its first touch, click or key).
+    void allowDevice();
     void close();
     bool hasDevice() const { return open_; }
 
@@ -77,6 +81,11 @@ private:
     std::map<int, unsigned> channelHandle_;  // channel -> handle playing on it
     std::map<unsigned, int> handleChannel_;
     void freeMusic();
+    void startMusic(const std::string& file, bool loop);
+    Device waiting_ = Device::None;  // asked for before the browser allowed sound
+    bool allowed_ = false;
+    std::string pendingMusic_;       // asked for while there was no device
+    bool pendingLoop_ = false;
     Mix_Music* music_ = nullptr;
     // What the mixer streams music_ from: the file's bytes, read through the
     // assets like every other file, and our stream over them.

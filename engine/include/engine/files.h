@@ -82,4 +82,13 @@ struct SaveFileRead {
 /// read permission is Refused.
 SaveFileRead readSaveFile(const std::string& path, size_t maxBytes);
 
+#ifdef __EMSCRIPTEN__
+/// In the browser the writable directory is /save, kept in the browser's
+/// storage (engine/src/web/storage.js): each directory sync of a durable write
+/// is one write of the whole folder there, traced as "storage_synced" {sync,
+/// ok} when the storage says it is done. This says, in warnings, what the
+/// page could not restore into /save before the game started.
+void reportStorageLoad();
+#endif
+
 }  // namespace eng

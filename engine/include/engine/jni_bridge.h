@@ -14,9 +14,18 @@
 //
 // The VM comes from JNI_OnLoad when the Java host loads the game's library, or
 // from setJavaVM (a native program that creates its own VM, such as a test).
+//
+// In the browser there is no VM: each request goes to the page's JavaScript
+// side, to the method of that name of the object the page gives for the class
+// path (engine/src/jni_bridge_web.cpp); setJavaVM and javaVM are not there.
 #pragma once
 
+#ifdef __EMSCRIPTEN__
+struct JavaVM_;
+using JavaVM = JavaVM_;
+#else
 #include <jni.h>
+#endif
 
 #include <cstdint>
 #include <initializer_list>
