@@ -13,7 +13,7 @@ int fingerTouch(SDL_FingerID id) { return int(id % 1000) + 1; }
 }  // namespace
 
 bool deliverSdlInput(const SDL_Event& e, Host& host, HostEvents& events) {
-    TouchInput& input = events.input();
+    InputRouter& input = events.input();
     const Size points = host.windowPoints(), pixels = host.drawablePixels();
     const float sx = points.width > 0 ? pixels.width / points.width : 1;
     const float sy = points.height > 0 ? pixels.height / points.height : 1;

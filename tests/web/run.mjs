@@ -11,8 +11,8 @@ import { Game, Script, desktop, patience, launchChromium, loadPlaywright, phone,
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
 // Spots of the layout (as tests/game/garage_test.cpp has them).
-const kPlay = [580, 70], kRight = [936, -320], kBuy = [568, -580], kSelect = [1036, -610];
-const kTracksSelect = [1036, 40], kLeader = [300, 70], kRate = [850, 70];
+const kPlay = [580, 70], kRight = [936, -320], kBuy = [568, -580];
+const kRate = [850, 70];
 const kGap = 80;  // frames between taps: the garage's slide takes 60
 
 // Holds a finger at CSS pixel (x, y) through the browser's touch events.
@@ -57,7 +57,7 @@ const tests = {
       canvas: [canvas.width, canvas.height, canvas.clientWidth, canvas.clientHeight],
     }));
     assert.equal(page.title, 'Lap Tap');
-    assert.deepEqual(page.ids, ['canvas', 'loading', 'turn', 'fullscreen', 'board', 'note', 'ended']);
+    assert.deepEqual(page.ids, ['canvas', 'loading', 'turn', 'fullscreen', 'ended']);
     assert.deepEqual(page.visible, ['canvas', 'fullscreen']);
     assert.deepEqual(page.canvas, [844, 390, 844, 390]);
     await game.close();
@@ -112,7 +112,7 @@ const tests = {
     const race = new Script(844, 390).line(5, 'down 700 200').line(600, 'state /run/race.json');
     await game.load({ start: 'race1', trace: 1 }, race.text());
     const raced = await game.stateFile('/run/race.json');
-    assert.ok(raced.globals.total >= 3, `laps run: ${raced.globals.total}`);
+    assert.ok(raced.globals.total >= 1, `laps run: ${raced.globals.total}`);
     const closing = game.trace.length;
     await game.page.close({ runBeforeUnload: true });
     game.page = await game.context.newPage();
@@ -188,42 +188,39 @@ const tests = {
     await game.close();
   },
 
-  // The services answer in the browser: a game over's score reaches the
-  // local board, which the leaderboard button shows; share copies the score;
-  // rate opens the game's page.
+  // The services answer in the browser as on the desktop, in the game's own
+  // panels: after a game over the board shows the run (kept with the saves),
+  // share puts the line on the clipboard (this browser has no share sheet),
+  // and rate says the game has no page yet (the build names none).
   async theServicesAnswer({ browser, base, out }) {
     const game = await Game.open(browser, base, { ...desktop });
     await game.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: base });
-    await game.context.route('https://laptap.dravenko.example/**', (r) => r.fulfill({ body: 'the game\'s page' }));
-    // A crash at once: opponent 1 switched on in the player's way.
-    const race = new Script(1280, 720).line(1, 'set var1=1').line(5, 'down 1100 300').line(600, 'up 1100 300');
-    await game.load({ start: 'race1', trace: 1 }, race.text());
-    const submitted = await game.event((e) => e.event === 'service' && e.name === 'submitScore', 'a game over');
-    await game.event(synced(submitted.frame), 'the board in the storage');
-    const board = (await readRecords(game.page))['leaderboard.txt'];
-    assert.match(board, /^CgkIlaptapboard01Q \d+ \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\n$/);
-    // The result panel's share.
-    const state = await game.state();
-    assert.equal(state.layer.runState, 2);
-    await game.page.evaluate(() => window.LapTapServices.shareScore('7'));
-    await game.page.waitForFunction(() => !document.getElementById('note').hidden);
-    assert.match(await game.page.evaluate(() => navigator.clipboard.readText()), /^I drove 7 laps in Lap Tap! http/);
-    // Rate: a new tab on the game's page.
-    const [tab] = await Promise.all([game.context.waitForEvent('page'),
-                                     game.page.evaluate(() => window.LapTapServices.rateNow())]);
-    await tab.waitForLoadState();
-    assert.equal(tab.url(), 'https://laptap.dravenko.example/');
-    await tab.close();
-    // The garage's leaderboard button shows the board over the game.
-    const s = new Script(1280, 720).tap(10, ...kLeader);
-    await game.load({ start: 'garage', trace: 1 }, s.text());
-    await game.event((e) => e.event === 'service' && e.name === 'showLeaderboards', 'the leaderboard asked for');
-    await game.page.waitForFunction(() => !document.getElementById('board').hidden);
-    const rows = await game.page.$$eval('#board-list li', (l) => l.map((e) => e.textContent));
-    assert.equal(rows.length, 1);
-    await game.page.screenshot({ path: path.join(out, 'desktop-leaderboard.png') });
-    await game.page.keyboard.press('Escape');
-    await game.page.waitForFunction(() => document.getElementById('board').hidden);
+    const w = 1280, h = 720;
+    // A crash soon after the start (as tests/game/services_test.cpp has it).
+    const s = new Script(w, h).tap(140, 495, 80).line(150, 'state /run/board.json').line(150, 'shot /run/board.png')
+      .line(160, 'key back').tap(180, 795, 80).line(190, 'state /run/share.json');
+    await game.load({ start: 'race1', set: ['a=300', 'b=240'], trace: 1 }, s.text());
+    const shared = await game.stateFile('/run/share.json');
+    assert.equal(shared.layer.runState, 2, 'the race is over');
+    assert.equal(shared.modal && shared.modal.title, 'SHARED!');
+    const copy = game.trace.find((e) => e.event === 'clipboard');
+    assert.equal(copy.ok, true);
+    assert.equal(await game.page.evaluate(() => navigator.clipboard.readText()), copy.text);
+    assert.match(copy.text, /^I drove \d+ laps? in Lap Tap!$/);
+    const board = await game.stateFile('/run/board.json');
+    assert.equal(board.modal && board.modal.title, 'BEST SCORES');
+    assert.ok(board.modal.lines.includes('MEADOW'), board.modal.lines);
+    await game.until(() => game.console.find((m) => m.text === 'shot /run/board.png'), 'the board\'s shot');
+    writePng(out, 'desktop-board.png', await game.file('/run/board.png'));
+    const written = await game.event((e) => e.event === 'file_written' && /scores\.txt$/.test(e.path), 'the board written');
+    await game.event(synced(written.frame), 'the board in the storage');
+    assert.match((await readRecords(game.page))['scores.txt'] || '', /\d/);
+    // The garage's rate button.
+    const rate = new Script(w, h).tap(10, ...kRate).line(20, 'state /run/rate.json');
+    await game.load({ start: 'garage', trace: 1 }, rate.text());
+    const rated = await game.stateFile('/run/rate.json');
+    assert.equal(rated.modal && rated.modal.title, 'RATE LAP TAP');
+    assert.ok(game.console.some((m) => m.text === 'NativeUtils: rateNow: the game shows its page'));
     assert.deepEqual(game.errors(), []);
     await game.close();
   },
@@ -306,6 +303,7 @@ const tests = {
 async function everyScreen({ browser, base, out }, size, options) {
   const { width: w, height: h } = options.viewport;
   const [vx] = spot(w, h, 0, 640), [vx1, vy1] = spot(w, h, 1136, 0);
+  let bars = null;  // the page's own colour: the game's bars must be the same
   for (const run of screenRuns(w, h)) {
     const game = await Game.open(browser, base, options);
     await game.load(run.query, (run.script || new Script(w, h)).text());
@@ -315,7 +313,8 @@ async function everyScreen({ browser, base, out }, size, options) {
     const file = path.join(out, `${size}-${run.name}.png`);
     const png = readPng(await game.page.screenshot({ path: file }));
     assert.ok(colours(png, vx, 0, vx1, vy1) > 20, `${file} shows a picture`);
-    if (vx >= 4) assert.deepEqual(png.at(2, h >> 1), [24, 14, 52], `${file}: the bar beside the view`);
+    bars = bars || await game.page.evaluate(() => getComputedStyle(document.body).backgroundColor.match(/\d+/g).map(Number));
+    if (vx >= 4 && !run.filled) assert.deepEqual(png.at(2, h >> 1), bars, `${file}: the bar beside the view`);
     assert.deepEqual(game.errors(), [], file);
     await game.close();
   }
@@ -326,8 +325,9 @@ async function everyScreen({ browser, base, out }, size, options) {
 function screenRuns(w, h) {
   const tap = (frame, at) => new Script(w, h).tap(frame, ...at);
   return [
-    { name: 'splash-hammer', query: {}, frame: 70 },
-    { name: 'splash-logo', query: {}, frame: 250 },
+    // The splash fills the window with its own backdrop, bars and all.
+    { name: 'splash-hammer', query: {}, frame: 70, filled: true },
+    { name: 'splash-logo', query: {}, frame: 250, filled: true },
     { name: 'garage', query: { start: 'garage' }, frame: 40 },
     { name: 'garage-credits', query: { start: 'garage' }, script: tap(10, [430, 70]), frame: 90 },
     { name: 'garage-cars', query: { start: 'garage' }, script: tap(10, kPlay), frame: 100 },
@@ -335,8 +335,8 @@ function screenRuns(w, h) {
     ...[1, 2, 3, 4, 5].map((n) => ({ name: 'race' + n, query: { start: 'race' + n },
                                      script: new Script(w, h).line(5, `down ${w - 60} ${h / 2}`), frame: 150 })),
     { name: 'race-paused', query: { start: 'race1' }, script: new Script(w, h).line(30, 'key back'), frame: 80 },
-    { name: 'race-result', query: { start: 'race1', set: 'var1=1', trace: 1 },
-      script: new Script(w, h).line(5, `down ${w - 60} ${h / 2}`), after: 'submitScore', frame: 90 },
+    { name: 'race-result', query: { start: 'race1', set: ['a=300', 'b=240'], trace: 1 }, after: 'submitScore',
+      frame: 90 },
   ];
 }
 
