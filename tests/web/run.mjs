@@ -107,22 +107,25 @@ const tests = {
     await game.event(synced(buy + 1), 'the purchase in the storage');
     assert.match((await readRecords(game.page))['vehicles.txt'], /^1\n1\n0\n0\n0\n$/);
 
-    // A race: the throttle held until three laps are run, then the page is
-    // closed: the coins are banked as it goes.
+    // A race: the throttle held for laps; then the page is hidden and closed,
+    // as a phone's browser does to a page it puts away: the coins are banked
+    // as it hides, and in the storage before it closes.
     const race = new Script(844, 390).line(5, 'down 700 200').line(600, 'state /run/race.json');
     await game.load({ start: 'race1', trace: 1 }, race.text());
     const raced = await game.stateFile('/run/race.json');
     assert.ok(raced.globals.total >= 1, `laps run: ${raced.globals.total}`);
-    const closing = game.trace.length;
+    await setHidden(game.page, true);
+    const banked = await game.event((e) => e.event === 'store_write' && e.key === 'Distance' && e.value >= raced.globals.total,
+                                    'the bank written as the page hid');
+    await game.event(synced(banked.frame), 'the bank in the storage');
     await game.page.close({ runBeforeUnload: true });
     game.page = await game.context.newPage();
     game.page.on('console', (m) => game.heard(m.type(), m.text()));
     const again = new Script(844, 390).line(2, 'state /run/again.json');
     await game.load({ start: 'garage' }, again.text());
     const after = await game.stateFile('/run/again.json');
-    assert.equal(after.globals.total, raced.globals.total, 'the race\'s coins are in the bank');
+    assert.ok(after.globals.total >= raced.globals.total, `the race's coins are in the bank: ${after.globals.total}`);
     assert.deepEqual(after.layer.cars[1].colour, [255, 255, 255], 'the car is still owned');
-    assert.ok(closing > 0);
     await game.close();
   },
 

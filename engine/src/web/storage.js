@@ -136,6 +136,9 @@ var LaptapStorageLibrary = {
         var store = tx.objectStore(LaptapStorage.storeName);
         store.clear();
         files.forEach(function(f) { store.put(f[1], f[0]); });
+        // Committed now, not once this task ends: a page being closed (a
+        // phone's background) may have no task after this one.
+        if (tx.commit) tx.commit();
       } catch (e) {
         LaptapStorage.done(serial, false, String(e));
         return;
