@@ -70,7 +70,8 @@ laptap_web_build() {
     -DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" \
     -DCMAKE_C_LINKER_LAUNCHER="$launcher" -DCMAKE_CXX_LINKER_LAUNCHER="$launcher" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
-    -DLAPTAP_WEB_ASSETS="$assets" >/dev/null || { echo "laptap: configuring the web build failed" >&2; return 1; }
+    -DLAPTAP_WEB_ASSETS="$assets" >/dev/null 2> >(grep -v "^configure: " >&2) ||
+    { echo "laptap: configuring the web build failed" >&2; return 1; }
   local -
   set -o pipefail
   # The asset packer's reminder is for builds that link it differently.
