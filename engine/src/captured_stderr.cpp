@@ -10,7 +10,12 @@ namespace eng {
 
 CapturedStderr::CapturedStderr() {
     std::fflush(stderr);
+#ifdef __EMSCRIPTEN__
+    // The browser's console has no descriptor to take over: its lines stay as they are.
+    return;
+#else
     capture_ = ::memfd_create("laptap-stderr", MFD_CLOEXEC);
+#endif
     if (capture_ < 0) return;  // the lines then reach the terminal as they are
     saved_ = ::dup(2);
     if (saved_ < 0 || ::dup2(capture_, 2) < 0) {

@@ -3,7 +3,9 @@
 #include "engine/log.h"
 
 #include <SDL.h>
+#ifdef __linux__
 #include <linux/magic.h>
+#endif
 #include <sys/stat.h>
 #include <sys/statfs.h>
 
@@ -164,12 +166,14 @@ std::unique_ptr<ScriptReader> ScriptReader::openFile(const std::string& path, st
         error = "cannot read script " + path + ": not a regular file";
         return nullptr;
     }
+#ifdef __linux__
     // The kernel's files look regular but are views of a process or a device.
     struct statfs fs {};
     if (::statfs(path.c_str(), &fs) == 0 && (fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC)) {
         error = "cannot read script " + path + ": it is a file of the kernel's (/proc or /sys), not a script";
         return nullptr;
     }
+#endif
     auto f = std::make_unique<std::ifstream>(path, std::ios::binary);
     if (!*f) {
         error = "cannot read script " + path + ": " + std::strerror(errno);
