@@ -155,6 +155,7 @@ int laptap_main(int argc, char** argv) {
     eng::setProductName(kProductName);
     eng::RunOptions options;
     options.assetRoot = defaultAssetRoot();
+    options.host.icon = "icons/laptap-128.png";  // the generator's, also the desktop entry's
     options.layoutSize = kLayoutSize;
     options.host.width = int(kLayoutSize.width);  // a window of the layout's size unless told
     options.host.height = int(kLayoutSize.height);

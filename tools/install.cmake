@@ -8,9 +8,9 @@ file(RELATIVE_PATH LAPTAP_ASSETS_FROM_BIN /${CMAKE_INSTALL_BINDIR} /${LAPTAP_INS
 target_compile_definitions(laptap_game PRIVATE LAPTAP_ASSETS_FROM_BIN="${LAPTAP_ASSETS_FROM_BIN}")
 
 install(TARGETS laptap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The icons go with the assets too: the game gives its window the same one.
 install(DIRECTORY ${LAPTAP_ASSET_DIR}/ DESTINATION ${LAPTAP_INSTALLED_ASSETS}
-  PATTERN ".stamp" EXCLUDE
-  PATTERN "icons" EXCLUDE)
+  PATTERN ".stamp" EXCLUDE)
 foreach(size 48 128 256)
   install(FILES ${LAPTAP_ASSET_DIR}/icons/laptap-${size}.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME laptap.png)
@@ -24,6 +24,7 @@ GenericName=Arcade lap game
 Comment=Hold the right half to speed up, the left half to brake, and dodge the traffic
 Exec=laptap
 Icon=laptap
+StartupWMClass=laptap
 Terminal=false
 Categories=Game;ArcadeGame;
 Keywords=racing;laps;arcade;

@@ -8,6 +8,7 @@ LAPTAP_PACKAGES=(
   libfreetype-dev libpng-dev libjpeg-dev libmp3lame-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libgtest-dev libbenchmark-dev nlohmann-json3-dev openjdk-17-jdk-headless xvfb
+  libx11-dev openbox x11-apps x11-utils xdotool imagemagick
 )
 
 laptap_install_packages() {

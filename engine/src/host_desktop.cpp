@@ -5,15 +5,18 @@
 #include "engine/app.h"
 #include "engine/host.h"
 
+#include "engine/assets.h"
 #include "engine/director.h"
 #include "engine/gfx.h"
 #include "engine/log.h"
+#include "engine/product.h"
 #include "gamepad.h"
 #include "captured_stderr.h"
 #include "harness.h"
 #include "process_signals.h"
 #include "run_loop.h"
 #include "sdl_input.h"
+#include "x11_window.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -22,8 +25,11 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace eng {
 
@@ -52,7 +58,7 @@ public:
         return !window_ || options_.headless || (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS);
     }
     bool isFullscreen() const override {
-        return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return window_ && (coversScreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP));
     }
     void setFullscreen(bool on) override;
     bool resizeWindow(int w, int h) override;
@@ -67,6 +73,10 @@ private:
     bool drawsInWindow() const { return !options_.headless && !options_.noRender; }
     SDL_Window* openWindow(int w, int h) const;
     void handleEvent(const SDL_Event& e, HostEvents& events);
+    void setIcon();
+    // Without a window manager nobody answers a fullscreen request: the
+    // window itself covers its display, borderless, and comes back.
+    void coverScreen(bool on);
 
     HostOptions options_;
     std::string title_;
@@ -78,11 +88,18 @@ private:
     bool altDown_ = false;
     bool resized_ = false;  // by setFullscreen or resizeWindow: told at the next pump
     int windowedW_ = 0, windowedH_ = 0;  // the window's size before fullscreen
+    int windowedX_ = 0, windowedY_ = 0;  // and its place, when it covered the screen itself
+    bool coversScreen_ = false;
 };
 
 int DesktopHost::start() {
     if (options_.noRender) return 0;
     if (options_.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // The window's class is the product's, whoever started the process (the
+    // Java host's would be "java"), so that task bars group and name it as
+    // the game; a class the player set stays.
+    for (const char* var : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"})
+        if (!productName().empty()) setenv(var, productName().c_str(), 0);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A Wayland client library tells of XDG_RUNTIME_DIR on its own: the line of ours says it all.
     CapturedStderr libraries;
@@ -108,7 +125,7 @@ int DesktopHost::start() {
 SDL_Window* DesktopHost::openWindow(int w, int h) const {
     Uint32 flags = SDL_WINDOW_OPENGL;
     if (options_.headless) flags |= SDL_WINDOW_HIDDEN;
-    else flags |= SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    else flags |= SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;  // the whole screen comes once it is open
     return SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
 }
 
@@ -131,10 +148,9 @@ std::unique_ptr<Gfx> DesktopHost::openView(const std::string& title, const GLCon
     // No high-DPI drawable: the screens scale their layout by pixels and the
     // default camera maps points, so the two must be the same on desktop.
     window_ = openWindow(options_.width, options_.height);
-    if (options_.fullscreen) {
-        // The size it comes back to when the whole screen is switched off.
-        windowedW_ = options_.width;
-        windowedH_ = options_.height;
+    if (window_ && !options_.headless) {
+        setIcon();
+        if (options_.fullscreen) setFullscreen(true);
     }
     if (window_) context_ = SDL_GL_CreateContext(window_);
     if (!window_ || !context_) {
@@ -179,12 +195,53 @@ void DesktopHost::setFullscreen(bool on) {
     if (!window_ || on == isFullscreen()) return;
     resized_ = true;
     if (on) SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
-    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    if (coversScreen_ || (on && !windowManagerRuns(window_))) {
+        coverScreen(on);
+    } else if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         logWarning("GL: cannot switch fullscreen %s (%s)", on ? "on" : "off", SDL_GetError());
     } else if (!on && windowedW_ > 0) {
         // Back to the window's own size: without a window manager nobody else restores it.
         SDL_SetWindowSize(window_, windowedW_, windowedH_);
     }
+}
+
+void DesktopHost::coverScreen(bool on) {
+    coversScreen_ = on;
+    if (on) {
+        SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+        SDL_Rect screen{0, 0, 0, 0};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) != 0) {
+            logWarning("GL: cannot switch fullscreen on (%s)", SDL_GetError());
+            coversScreen_ = false;
+            return;
+        }
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, screen.x, screen.y);
+        SDL_SetWindowSize(window_, screen.w, screen.h);
+        SDL_RaiseWindow(window_);
+    } else {
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowedW_, windowedH_);
+        SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+    }
+}
+
+// The generated icon the install ships beside the assets.
+void DesktopHost::setIcon() {
+    if (options_.icon.empty()) return;
+    std::vector<uint8_t> bytes;
+    ImageRgba image;
+    std::string error;
+    if (!Director::get().assets().readFile(options_.icon, bytes)) return;  // it said why
+    if (!Assets::decodeImage(bytes, image, error)) {
+        logWarning("ICON: %s: %s", options_.icon.c_str(), error.c_str());
+        return;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image.pixels.data(), image.width, image.height, 32,
+                                                              image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
 }
 
 void DesktopHost::key(int keycode, bool down, HostEvents& events) {

@@ -16,6 +16,9 @@ check '[ -f "$prefix/share/laptap/assets/res/bg.jpg" ] && [ -f "$prefix/share/la
   "the assets in share/laptap/assets/"
 check 'grep -qx "Exec=laptap" "$entry" && grep -qx "Icon=laptap" "$entry" && grep -qx "Type=Application" "$entry"' \
   "a desktop entry that starts the game with its icon"
+check 'grep -qx "StartupWMClass=laptap" "$entry"' "the entry names the window's class"
+check 'cmp -s "$prefix/share/laptap/assets/icons/laptap-128.png" "$prefix/share/icons/hicolor/128x128/apps/laptap.png"' \
+  "the window's icon beside the assets is the entry's"
 for size in 48 128 256; do
   icon=$prefix/share/icons/hicolor/${size}x${size}/apps/laptap.png
   check '[ "$(od -An -tx1 -j16 -N8 "$icon" | tr -d " \n")" = "$(printf "%08x%08x" $size $size)" ]' "a ${size}x${size} icon"

@@ -56,6 +56,7 @@ struct HostOptions {
     bool noRender = false;  // no window, no GL: the null renderer
     int width = 0, height = 0;       // window points (0: the layout's size)
     bool fullscreen = false;         // start on the whole screen (F11 / Alt+Enter switch)
+    std::string icon;                // the window's icon: an image among the assets (none if empty)
     bool realtime = false;  // pace a headless run to real time (to record its sound)
 };
 
