@@ -316,17 +316,21 @@ Image namePlate(const Font& font, int number, const char* name) {
     n.px = 34;
     n.fill = solid(pal::yellow);
     drawText(img, font, std::to_string(number), 48, 47, n);
+    drawPlateName(img, font, name, pal::white);
+    return img;
+}
+
+void drawPlateName(Image& img, const Font& font, const char* name, Rgba colour) {
     TextStyle t;
     t.px = 44;
     t.tracking = 2;
-    t.fill = solid(pal::white);
+    t.fill = solid(colour);
     t.outlineWidth = 3;
     t.outline = pal::ink;
     t.shadowDy = 3;
     t.shadowBlur = 1;
     t.maxWidth = 300;
     drawText(img, font, name, 236, 48, t);
-    return img;
 }
 
 void makeGarageImages(ImageSet& set) {

@@ -74,16 +74,7 @@ Image lockedPlate(const Font& font, const char* name) {
     Sdf body = roundRect(36, 40, 60, 62, 4);
     Sdf lock = subtract(unite(shackle, body), unite(circle(48, 49, 3.2f), roundRect(46.5f, 49, 49.5f, 56, 1)));
     fill(img, lock, pal::yellow);
-    TextStyle t;
-    t.px = 44;
-    t.tracking = 2;
-    t.fill = solid(rgba(230, 228, 245));
-    t.outlineWidth = 3;
-    t.outline = pal::ink;
-    t.shadowDy = 3;
-    t.shadowBlur = 1;
-    t.maxWidth = 300;
-    drawText(img, font, name, 236, 48, t);
+    drawPlateName(img, font, name, rgba(230, 228, 245));
     return img;
 }
 

@@ -47,6 +47,8 @@ void drawCoin(Image& img, float cx, float cy, float r);
 void drawLogo(Image& img, const Font& font, float s);
 // A name plate of the garage's (420 x 96): the number on a badge, the name.
 Image namePlate(const Font& font, int number, const char* name);
+// The name on such a plate (or on one drawn like it), in `colour`.
+void drawPlateName(Image& img, const Font& font, const char* name, Rgba colour);
 // A small car seen from the side, facing left, wheels at the bottom of the box.
 void drawSideCar(Image& img, float x0, float y0, float w, float h, Rgba body);
 
