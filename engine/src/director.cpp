@@ -409,17 +409,20 @@ void Director::render(int bufferAge) {
         return;
     }
     RedrawPlan plan = planner_.plan(picture_, bufferAge);
-    // Over a backdrop of blended layers that stays (the track selection's):
-    // a frame in full draws it and keeps it, a frame in part takes it back
-    // where it redraws. The planner followed this frame's picture, which the
-    // view then shows.
+    // Over a backdrop that mostly stays (a race's ground, road and scenery
+    // under its cars; the track selection's layers under its circuit): a
+    // frame in full takes it from the kept picture, or draws it and keeps
+    // it; a frame in part takes it back where it redraws. The planner
+    // followed this frame's picture, which the view then shows.
     if (const size_t split = list.backdropSplit(); split > 0) {
         const bool drawn = plan.full ? drawOverKeptPicture(list, view, split)
                                      : drawInPartOverKeptPicture(list, plan.regions, split);
         if (drawn) {
             gfx_->endFrame();
             ++(plan.full ? redraws_.full : redraws_.partial);
-            if (checkRedraws_ && !plan.full) checkRedraw(list);
+            // A frame in full over the kept backdrop is checked like one in part.
+            if (plan.full && keptUsed_) ++redraws_.fullOverKept;
+            if (checkRedraws_ && (!plan.full || keptUsed_)) checkRedraw(list);
             return;
         }
     } else {
@@ -453,6 +456,7 @@ bool Director::drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t
     under_.cameras = picture_.cameras;
     under_.items.assign(picture_.items.begin(), picture_.items.begin() + long(split));
     RedrawPlan plan = keptPlanner_.plan(under_, keptFresh_ ? 1 : 0);
+    keptUsed_ = !plan.full;
     if (plan.full) {
         list.submit(*gfx_, 0, split);
         gfx_->keepViewPicture(kept_, view);
@@ -493,8 +497,9 @@ void Director::drawKeptPicture(const std::vector<PixelRect>& rects) {
 }
 
 // A frame drawn in part over a backdrop kept in a picture: the regions take
-// their colour from it instead of the backdrop's draws (a shade and a light
-// blended over an image, in the track selection), then what lies above.
+// their colour from it instead of the backdrop's draws (the ground, road and
+// scenery models under a race's cars; a shade and a light blended over an
+// image in the track selection), then what lies above.
 bool Director::drawInPartOverKeptPicture(DrawList& list, const std::vector<PixelRect>& regions, size_t split) {
     if (!kept_ || !keptFresh_) return false;
     under_.viewport = picture_.viewport;

@@ -378,17 +378,15 @@ size_t DrawList::backdropSplit() const {
     assert(described_);
     // Orders are runs of one sheet and global z; an order with models has
     // them first.
-    size_t k = 0;
+    size_t k = 0, split = 0;
     while (k < order_.size()) {
         const Item& first = items_[order_[k]];
-        if (first.pass == Pass::Model) break;
+        if (first.pass == Pass::Model) split = k;
         while (k < order_.size() && items_[order_[k]].sheet == first.sheet &&
-               items_[order_[k]].globalZ == first.globalZ) {
-            if (items_[order_[k]].pass == Pass::Model) return 0;
+               items_[order_[k]].globalZ == first.globalZ)
             ++k;
-        }
     }
-    return k >= 2 && k < order_.size() ? k : 0;
+    return split >= 2 ? split : 0;
 }
 
 // A model in full, or inside `clip` the runs of its parts that meet it, all in

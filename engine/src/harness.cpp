@@ -179,8 +179,10 @@ void TestHarness::printStats(long long frames) {
     frameStats_.print();
     const Director::RedrawCounts& rc = Director::get().redrawCounts();
     long long drawn = rc.partial + rc.full + rc.over;
-    std::printf("stats: frames drawn in part %lld, in full %lld (%.1f %% in part), over a kept picture %lld\n",
-                rc.partial, rc.full, drawn ? 100.0 * double(rc.partial) / double(drawn) : 0.0, rc.over);
+    std::printf("stats: frames drawn in part %lld, in full %lld (%.1f %% in part), over a kept picture %lld; "
+                "in full over a kept backdrop %lld\n",
+                rc.partial, rc.full, drawn ? 100.0 * double(rc.partial) / double(drawn) : 0.0, rc.over,
+                rc.fullOverKept);
     if (options_.checkRedraw) std::printf("stats: redraw checks %lld, differing %lld\n", rc.checked, rc.differing);
     std::printf("stats: peak resident memory %.1f MB\n", ru.ru_maxrss / 1024.0);
     long privateKb = privateMemoryKb();

@@ -219,27 +219,31 @@ private:
 
 struct CheckedRun {
     testing_game::Run run;
-    long long checks = -1, differing = -1, partial = -1, full = -1, over = -1;
+    long long checks = -1, differing = -1, partial = -1, full = -1, over = -1, fullOverKept = -1;
 };
 
-CheckedRun checkedRun(const std::string& start, int frames, const std::string& script, const std::string& size) {
+CheckedRun checkedRun(const std::string& start, int frames, const std::string& script, const std::string& size,
+                      const std::vector<std::string>& more = {}) {
     // Each checked frame is drawn twice and read back twice: two rasterising
     // threads keep these runs from crowding out the timed tests beside them.
     setenv("LP_NUM_THREADS", "2", 1);
     CheckedRun r;
-    r.run = runGame({"--headless", "--size", size, "--start", start, "--frames", std::to_string(frames), "--stats",
-                     "--check-redraw"},
-                    script);
+    std::vector<std::string> args{"--headless", "--size", size, "--start", start, "--frames", std::to_string(frames),
+                                  "--stats", "--check-redraw"};
+    args.insert(args.end(), more.begin(), more.end());
+    r.run = runGame(args, script);
     std::smatch m;
     if (std::regex_search(r.run.out, m, std::regex("redraw checks (\\d+), differing (\\d+)"))) {
         r.checks = std::stoll(m[1]);
         r.differing = std::stoll(m[2]);
     }
     if (std::regex_search(r.run.out, m,
-                          std::regex("frames drawn in part (\\d+), in full (\\d+) .*, over a kept picture (\\d+)"))) {
+                          std::regex("frames drawn in part (\\d+), in full (\\d+) .*, over a kept picture (\\d+); "
+                                     "in full over a kept backdrop (\\d+)"))) {
         r.partial = std::stoll(m[1]);
         r.full = std::stoll(m[2]);
         r.over = std::stoll(m[3]);
+        r.fullOverKept = std::stoll(m[4]);
     }
     return r;
 }
@@ -279,7 +283,7 @@ void expectEveryFrameMatches(int w, int h) {
     EXPECT_EQ(r.run.err.find("REDRAW:"), std::string::npos);
     // Most frames are drawn in part, and each of those was checked.
     EXPECT_GT(r.partial, kFrames * 3 / 4);
-    EXPECT_EQ(r.checks, r.partial);
+    EXPECT_EQ(r.checks, r.partial + r.fullOverKept);
 }
 
 }  // namespace
@@ -301,7 +305,7 @@ TEST(RedrawCheck, FromTheSplashThroughTheTrackSelectionIntoARace) {
     EXPECT_EQ(scenes(r.run), (std::vector<std::string>{"CarMenu", "MainMenu", "Level1"}));
     EXPECT_EQ(r.differing, 0) << r.run.err;
     EXPECT_GT(r.partial, kFrames / 2);
-    EXPECT_EQ(r.checks, r.partial);
+    EXPECT_EQ(r.checks, r.partial + r.fullOverKept);
 }
 
 // The other circuits: their roads, traffic and weather, drawn in part (a
@@ -316,8 +320,23 @@ TEST(RedrawCheck, EveryCircuitWithBothPedalsToItsCrash) {
         ASSERT_EQ(r.run.exitCode, 0) << circuit << r.run.err;
         EXPECT_EQ(r.differing, 0) << circuit << r.run.err;
         EXPECT_GT(r.checks, 40) << circuit;
-        EXPECT_EQ(r.checks, r.partial + r.over) << circuit;
+        EXPECT_EQ(r.checks, r.partial + r.over + r.fullOverKept) << circuit;
         EXPECT_EQ(r.over > 250, std::string(circuit) == "race2") << circuit << ": " << r.over;
+    }
+}
+
+// On a screen that keeps no pixels between frames every frame is drawn in
+// full: a race's takes its ground, road and scenery from the kept picture of
+// them, each frame checked against one drawn from nothing.
+TEST(RedrawCheck, FramesInFullOverTheKeptBackdropOfARace) {
+    for (const char* circuit : {"race1", "race3"}) {
+        Script s(800, 480);
+        s.hold(20, 150, 852, 320).hold(150, 170, 284, 320);
+        CheckedRun r = checkedRun(circuit, 200, s.str(), "800x480", {"--full-redraw"});
+        ASSERT_EQ(r.run.exitCode, 0) << circuit << r.run.err;
+        EXPECT_EQ(r.differing, 0) << circuit << r.run.err;
+        EXPECT_GT(r.fullOverKept, 190) << circuit;
+        EXPECT_EQ(r.checks, r.fullOverKept) << circuit;
     }
 }
 

@@ -123,6 +123,7 @@ public:
     struct RedrawCounts {
         long long partial = 0, full = 0;   // frames drawn
         long long over = 0;                // frames drawn over a kept picture of what lies under snow
+        long long fullOverKept = 0;        // frames in full whose backdrop came from its kept picture
         long long checked = 0, differing = 0;  // redraw checks and failed ones
     };
     const RedrawCounts& redrawCounts() const { return redraws_; }
@@ -186,10 +187,12 @@ private:
     FramePicture picture_;
     RedrawPlanner planner_;
     RedrawCounts redraws_;
-    // A picture of what lies under falling snow (drawOverKeptPicture).
+    // A picture of what lies under falling snow, or of a backdrop
+    // (drawOverKeptPicture).
     TextureId kept_ = 0;
     PixelRect keptView_;
     bool keptFresh_ = false;
+    bool keptUsed_ = false;  // the last frame drawn over it took pixels from it
     FramePicture under_;
     RedrawPlanner keptPlanner_;
     std::vector<FlatVertex> keptQuads_;

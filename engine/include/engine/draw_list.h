@@ -110,10 +110,12 @@ public:
     // most of the view every frame) and nothing after it is a model (nothing
     // after it reads or writes depth); 0 when there is none.
     size_t overlaySplit() const;
-    // After `describe`: the place in draw order of the first model, when the
-    // draw orders before it (a backdrop, a shade, a light over it: no model
-    // among them) hold two items or more; 0 otherwise. A frame mostly new
-    // (a large model turning) can be drawn over a kept picture of them.
+    // After `describe`: the place in draw order of the first item of the
+    // last draw order that holds models, when the orders before it hold two
+    // items or more; 0 otherwise. The orders before it are a backdrop (the
+    // depth buffer is cleared between orders): a race's ground, road and
+    // scenery under its cars, the track selection's backdrop and shade under
+    // its circuit. A frame can be drawn over a kept picture of them.
     size_t backdropSplit() const;
     static constexpr size_t kOverlayParticles = 150;
     size_t itemCount() const { return items_.size(); }
