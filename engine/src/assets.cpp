@@ -118,6 +118,60 @@ float reachOf(const ImageRgba& image) {
     return std::sqrt(far2);
 }
 
+// The octagon round what the image colours: its edges the least and the
+// most of x, y, x + y and x - y over the squares the bilinear filter reads
+// a texel with some alpha in (a texel each way round its centre), a little
+// wider for the sampler's rounding. An image with alpha on its border gets
+// none (a repeating texture's filter reads round to the far side there), as
+// does one whose hull's box leaves hardly any of the square out.
+ImageHull hullOf(const ImageRgba& image) {
+    ImageHull hull;
+    const int w = image.width, h = image.height;
+    if (w <= 2 || h <= 2 || size_t(w) * size_t(h) > 512 * 512) return hull;
+    int x0 = w, x1 = -1, y0 = h, y1 = -1, s0 = w + h, s1 = -1, d0 = w, d1 = -h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (image.pixels[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3] == 0) continue;
+            if (x == 0 || y == 0 || x == w - 1 || y == h - 1) return hull;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            s0 = std::min(s0, x + y), s1 = std::max(s1, x + y), d0 = std::min(d0, x - y), d1 = std::max(d1, x - y);
+        }
+    if (x1 < 0) return hull;
+    // In texels from the top left corner: the texel (x, y) spans x..x+1, the
+    // filter reads it for samples within one texel of its centre.
+    constexpr float kSlack = 1.0f / 32;
+    const float left = float(x0) - 0.5f - kSlack, right = float(x1) + 1.5f + kSlack;
+    const float top = float(y0) - 0.5f - kSlack, bottom = float(y1) + 1.5f + kSlack;
+    const float sumLo = float(s0) - 1 - 2 * kSlack, sumHi = float(s1) + 3 + 2 * kSlack;
+    const float diffLo = float(d0) - 2 - 2 * kSlack, diffHi = float(d1) + 2 + 2 * kSlack;
+    // The box, cut by the four diagonals in turn: a convex polygon of at most eight corners.
+    std::vector<Vec2> poly = {{left, top}, {right, top}, {right, bottom}, {left, bottom}}, next;
+    auto cut = [&](Vec2 n, float limit) {  // keeps dot(n, p) <= limit
+        next.clear();
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const Vec2 a = poly[i], b = poly[(i + 1) % poly.size()];
+            const float da = glm::dot(n, a) - limit, db = glm::dot(n, b) - limit;
+            if (da <= 0) next.push_back(a);
+            if ((da < 0 && db > 0) || (da > 0 && db < 0)) next.push_back(a + (b - a) * (da / (da - db)));
+        }
+        poly.swap(next);
+    };
+    cut({-1, -1}, -sumLo);
+    cut({1, 1}, sumHi);
+    cut({-1, 1}, -diffLo);
+    cut({1, -1}, diffHi);
+    if (poly.size() < 3 || poly.size() > 8 || (right - left) * (bottom - top) > 0.95f * float(w) * float(h))
+        return hull;
+    for (const Vec2& p : poly) {
+        // Corners a hair apart (a diagonal through a box corner) are one.
+        const Vec2 uv(p.x / float(w), p.y / float(h));
+        if (hull.count > 0 && glm::distance(uv, hull.corners[hull.count - 1]) < 1e-5f) continue;
+        hull.corners[hull.count++] = uv;
+    }
+    if (hull.count > 1 && glm::distance(hull.corners[0], hull.corners[hull.count - 1]) < 1e-5f) --hull.count;
+    return hull;
+}
+
 }  // namespace
 
 std::shared_ptr<Texture> Assets::makeTexture(const ImageRgba& image, const std::string& label, bool repeat) {
@@ -127,6 +181,7 @@ std::shared_ptr<Texture> Assets::makeTexture(const ImageRgba& image, const std::
     t->name = label;
     t->opaque = allOpaque(image);
     t->reach = t->opaque ? 2.0f : reachOf(image);
+    t->hull = t->opaque ? ImageHull{} : hullOf(image);
     if (gfx_ && image.width > 0) {
         t->id = gfx_->createTexture(image, repeat, label);
         t->owner = link_;
@@ -140,6 +195,7 @@ void Assets::refillTexture(Texture& t, const ImageRgba& image) {
     t.height = image.height;
     t.opaque = allOpaque(image);
     t.reach = t.opaque ? 2.0f : reachOf(image);
+    t.hull = t.opaque ? ImageHull{} : hullOf(image);
 }
 
 void Assets::decodeAhead(std::vector<std::string> names) {

@@ -75,6 +75,7 @@ void DrawList::clear() {
     vertices_.clear();
     indices_.clear();
     narrow_.clear();
+    hullVertices_.clear();
     camera_ = 0;
     sheet_ = 0;
     globalZ_ = 0;
@@ -159,7 +160,7 @@ bool DrawList::inView(const Mat4& world, const float mn[3], const float mx[3]) c
 }
 
 void DrawList::addQuad(TextureId texture, Blend blend, const Mat4& world, float w, float h, float u0, float v0,
-                       float u1, float v1, Vec4 color, Pass pass, float reach) {
+                       float u1, float v1, Vec4 color, Pass pass, float reach, const ImageHull* hull) {
     auto c = [](float f) { return uint8_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
     uint8_t r = c(color.r), g = c(color.g), b = c(color.b), a = c(color.a);
     FlatVertex v[4];
@@ -170,11 +171,36 @@ void DrawList::addQuad(TextureId texture, Blend blend, const Mat4& world, float 
         v[i] = {p.x, p.y, p.z, us[i], vs[i], r, g, b, a};
     }
     addTriangles(texture, blend, v, 4, kQuadIndices, 6, pass);
+    const bool whole = std::fabs(u1 - u0) == 1.0f && std::fabs(v1 - v0) == 1.0f && std::min(u0, u1) == 0.0f &&
+                       std::min(v0, v1) == 0.0f;
+    if (!whole) return;
+    // The hull on the quad, under the same matrix: it turns and swells with
+    // the quad. Not for an opaque draw, which keeps what alpha 0 discards.
+    if (hull && hull->count >= 3 && blend != Blend::Opaque) {
+        items_.back().hullFirst = uint32_t(hullVertices_.size());
+        items_.back().hullCorners = uint8_t(hull->count);
+        auto corner = [&](Vec2 uv) {
+            const Vec4 p = world * Vec4((uv.x - u0) / (u1 - u0) * w, (uv.y - v0) / (v1 - v0) * h, 0, 1);
+            hullVertices_.push_back({p.x, p.y, p.z, uv.x, uv.y, r, g, b, a});
+        };
+        Vec2 lo(1), hi(0);
+        for (int k = 0; k < hull->count; ++k) {
+            lo = glm::min(lo, hull->corners[k]);
+            hi = glm::max(hi, hull->corners[k]);
+        }
+        // The box round it first, its corners laid out as the quad's.
+        const float bu0 = u0 < u1 ? lo.x : hi.x, bu1 = u0 < u1 ? hi.x : lo.x;
+        const float bv0 = v0 < v1 ? lo.y : hi.y, bv1 = v0 < v1 ? hi.y : lo.y;
+        corner({bu0, bv0});
+        corner({bu1, bv0});
+        corner({bu0, bv1});
+        corner({bu1, bv1});
+        for (int k = 0; k < hull->count; ++k) corner(hull->corners[k]);
+    }
     // The image's ellipse, its half axes the quad's half edges times the
     // reach: the box round it in world space holds every pixel it colours,
     // and turned aslant is narrower than the box round the quad.
-    const bool whole = std::fabs(u1 - u0) == 1.0f && std::fabs(v1 - v0) == 1.0f;
-    if (!whole || reach >= 1.3f) return;
+    if (reach >= 1.3f) return;
     const Vec3 centre(world * Vec4(w / 2, h / 2, 0, 1));
     const Vec3 across = Vec3(world * Vec4(w / 2, 0, 0, 0)) * reach, up = Vec3(world * Vec4(0, h / 2, 0, 0)) * reach;
     const Vec3 half = glm::sqrt(across * across + up * up);
@@ -275,7 +301,16 @@ PixelRect DrawList::boxOf(const Item& it, const PixelRect& vp) const {
         const FlatVertex& v = vertices_[it.firstVertex + k];
         if (!b.add(m, Vec4(v.x, v.y, v.z, 1))) return vp;
     }
-    const PixelRect box = b.pixels(vp);
+    PixelRect box = b.pixels(vp);
+    // Outside its hull a quad colours nothing, drawn as the hull or not.
+    if (it.hullCorners > 0) {
+        ScreenBounds hb;
+        for (uint32_t k = 0; k < it.hullCorners; ++k) {
+            const FlatVertex& v = hullVertices_[it.hullFirst + 4 + k];
+            hb.add(m, Vec4(v.x, v.y, v.z, 1));  // inside the quad: in front of the eye as its corners are
+        }
+        box = box.intersect(hb.pixels(vp));
+    }
     if (!it.narrow) return box;
     const auto& [lo, hi] = narrow_[it.narrow - 1];
     return box.intersect(projectedBox(m, lo, hi, vp));
@@ -316,6 +351,11 @@ void DrawList::describe(const PixelRect& viewport, const Gfx& gfx, FramePicture&
         it.exact = it.texelExact ? exactPixels(cameras_[size_t(it.camera)], &vertices_[it.firstVertex], viewport)
                                  : PixelRect{};
         PixelRect box = boxOf(it, viewport);
+        // A texel-exact quad stays one: it is sampled nearest, and cut into
+        // pieces where a frame is redrawn in part.
+        it.shape = it.hullCorners == 0 || it.texelExact ? Shape::Quad
+                   : box.area() >= kHullMinPixels       ? Shape::Hull
+                                                        : Shape::HullBox;
         boxes_[order_[k]] = box;
         out.items[k] = {it.key, hashOf(it, gfx), box};
     }
@@ -435,6 +475,29 @@ const std::vector<PixelRect>& DrawList::partBoxes(const std::vector<MeshPart>& p
     return c.boxes;
 }
 
+void DrawList::appendDrawn(const Item& o) {
+    const uint16_t base = uint16_t(batchVertices_.size());
+    if (o.shape == Shape::HullBox) {
+        const auto first = hullVertices_.begin() + o.hullFirst;
+        batchVertices_.insert(batchVertices_.end(), first, first + 4);
+        for (uint16_t k : kQuadIndices) batchIndices_.push_back(uint16_t(base + k));
+        return;
+    }
+    if (o.shape == Shape::Hull) {
+        const auto first = hullVertices_.begin() + o.hullFirst + 4;
+        batchVertices_.insert(batchVertices_.end(), first, first + o.hullCorners);
+        for (uint16_t k = 1; k + 1 < o.hullCorners; ++k) {  // a fan: the hull is convex
+            batchIndices_.push_back(base);
+            batchIndices_.push_back(uint16_t(base + k));
+            batchIndices_.push_back(uint16_t(base + k + 1));
+        }
+        return;
+    }
+    batchVertices_.insert(batchVertices_.end(), vertices_.begin() + o.firstVertex,
+                          vertices_.begin() + o.firstVertex + o.vertexCount);
+    for (uint32_t k = 0; k < o.indexCount; ++k) batchIndices_.push_back(uint16_t(base + indices_[o.firstIndex + k]));
+}
+
 // Draws consecutive flat items from pass_[i] on that share texture, blend,
 // camera and kind, as one call; moves `i` past them.
 void DrawList::drawBatch(Gfx& gfx, size_t& i, size_t end, bool depthTest) {
@@ -447,12 +510,8 @@ void DrawList::drawBatch(Gfx& gfx, size_t& i, size_t end, bool depthTest) {
         if (o.pass != it.pass || o.texture != it.texture || o.blend != it.blend || o.camera != it.camera ||
             o.texelExact != it.texelExact)
             break;
-        if (batchVertices_.size() + o.vertexCount > 65535) break;
-        uint16_t base = uint16_t(batchVertices_.size());
-        batchVertices_.insert(batchVertices_.end(), vertices_.begin() + o.firstVertex,
-                              vertices_.begin() + o.firstVertex + o.vertexCount);
-        for (uint32_t k = 0; k < o.indexCount; ++k)
-            batchIndices_.push_back(uint16_t(base + indices_[o.firstIndex + k]));
+        if (batchVertices_.size() + drawnVertexCount(o) > 65535) break;
+        appendDrawn(o);
         ++j;
     }
     if (j == i) {

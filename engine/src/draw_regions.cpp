@@ -159,10 +159,19 @@ void DrawList::drawBatchInRegions(Gfx& gfx, size_t& k, size_t end, bool depthTes
     const Item& it = items_[pass_[k]];
     const Mat4& camera = cameras_[size_t(it.camera)];
     auto alone = [&] {
+        const FlatVertex* v = &vertices_[it.firstVertex];
+        const uint16_t* idx = &indices_[it.firstIndex];
+        int vertexCount = int(it.vertexCount), indexCount = int(it.indexCount);
+        if (it.shape != Shape::Quad) {
+            batchVertices_.clear();
+            batchIndices_.clear();
+            appendDrawn(it);
+            v = batchVertices_.data(), idx = batchIndices_.data();
+            vertexCount = int(batchVertices_.size()), indexCount = int(batchIndices_.size());
+        }
         for (const uint16_t* r = beginMet(k); r != endMet(k); ++r) {
             gfx.clip(&regions[*r]);
-            gfx.drawFlat(it.texture, it.blend, depthTest, camera, &vertices_[it.firstVertex], int(it.vertexCount),
-                         &indices_[it.firstIndex], int(it.indexCount));
+            gfx.drawFlat(it.texture, it.blend, depthTest, camera, v, vertexCount, idx, indexCount);
         }
         ++k;
     };
@@ -177,15 +186,12 @@ void DrawList::drawBatchInRegions(Gfx& gfx, size_t& k, size_t end, bool depthTes
             o.texelExact != it.texelExact)
             break;
         const size_t pieces = inside_[j] ? 1 : size_t(endMet(j) - beginMet(j));
-        if (batchVertices_.size() + std::max<size_t>(o.vertexCount, pieces * 4) > 65535) break;
+        if (batchVertices_.size() + std::max<size_t>(drawnVertexCount(o), pieces * 4) > 65535) break;
         if (!inside_[j]) {
             for (const uint16_t* r = beginMet(j); r != endMet(j); ++r) appendPieces(o, regions[*r]);
             continue;
         }
-        const uint16_t base = uint16_t(batchVertices_.size());
-        batchVertices_.insert(batchVertices_.end(), vertices_.begin() + o.firstVertex,
-                              vertices_.begin() + o.firstVertex + o.vertexCount);
-        for (uint32_t i = 0; i < o.indexCount; ++i) batchIndices_.push_back(uint16_t(base + indices_[o.firstIndex + i]));
+        appendDrawn(o);
     }
     if (j == k) return alone();  // a single item larger than a batch
     gfx.clip(nullptr);

@@ -100,7 +100,7 @@ void Sprite::draw(DrawList& list, const Mat4& world, float opacity) {
     // writing it.
     bool opaque = blend_ == Blend::Alpha && texture_->opaque && opacity >= 1;
     list.addQuad(texture_->id, opaque ? Blend::Opaque : blend_, world, rect_.width, rect_.height, u0, vBottom, u1, vTop,
-                 texture_->tinted(tint(color(), opacity)), DrawList::Pass::Flat, texture_->reach);
+                 texture_->tinted(tint(color(), opacity)), DrawList::Pass::Flat, texture_->reach, &texture_->hull);
 }
 
 // --- Label ---

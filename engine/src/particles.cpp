@@ -106,7 +106,8 @@ void ParticleEmitter::draw(DrawList& list, const Mat4& world, float opacity) {
         Mat4 m = glm::translate(space, Vec3(p.pos, z));
         if (p.angle != 0) m = glm::rotate(m, glm::radians(-p.angle), Vec3(0, 0, 1));
         m = glm::translate(m, Vec3(-size / 2, -size / 2, 0));
-        list.addQuad(texture_->id, blend, m, size, size, 0, 1, 1, 0, c, DrawList::Pass::Particles, texture_->reach);
+        list.addQuad(texture_->id, blend, m, size, size, 0, 1, 1, 0, c, DrawList::Pass::Particles, texture_->reach,
+                     &texture_->hull);
     }
 }
 

@@ -773,3 +773,156 @@ TEST(Assets, ALargeImageOfOneColourIsHeldWhiteWithItsColourApart) {
         EXPECT_FLOAT_EQ(drawn.a, 0.5f);
     }
 }
+
+namespace {
+
+// Alpha at a sample point (texels from the top left) under the bilinear
+// filter, clamped at the edges, as the GPU samples a sprite's image.
+float filteredAlpha(const ImageRgba& img, float s, float t) {
+    const float fs = s - 0.5f, ft = t - 0.5f;
+    const int x0 = int(std::floor(fs)), y0 = int(std::floor(ft));
+    const float a = fs - float(x0), b = ft - float(y0);
+    auto at = [&](int x, int y) {
+        x = std::clamp(x, 0, img.width - 1), y = std::clamp(y, 0, img.height - 1);
+        return float(img.pixels[(size_t(y) * size_t(img.width) + size_t(x)) * 4 + 3]);
+    };
+    return (1 - a) * (1 - b) * at(x0, y0) + a * (1 - b) * at(x0 + 1, y0) + (1 - a) * b * at(x0, y0 + 1) +
+           a * b * at(x0 + 1, y0 + 1);
+}
+
+bool insideConvex(const ImageHull& hull, Vec2 p) {
+    float sign = 0;
+    for (int k = 0; k < hull.count; ++k) {
+        const Vec2 a = hull.corners[k], b = hull.corners[(k + 1) % hull.count];
+        const float cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+        if (cross * sign < 0) return false;
+        if (cross != 0) sign = cross;
+    }
+    return true;
+}
+
+float hullArea(const ImageHull& hull) {
+    float twice = 0;
+    for (int k = 0; k < hull.count; ++k) {
+        const Vec2 a = hull.corners[k], b = hull.corners[(k + 1) % hull.count];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    return std::fabs(twice) / 2;
+}
+
+}  // namespace
+
+// A texture's hull holds every point where the filter gives any alpha (a
+// quad drawn as it loses no pixel), is tight round a lone texel, and is left
+// out where alpha touches the border (a repeating texture's filter reads
+// round to the far side there).
+TEST(Assets, ATexturesHullHoldsAllItsFilterColoursAndLittleElse) {
+    const int n = 16;
+    struct Case {
+        const char* name;
+        std::function<int(int x, int y)> alpha;
+        bool hull;
+        float mostArea;  // in texels, where it has one
+    };
+    const Case cases[] = {
+        {"a lone texel", [](int x, int y) { return x == 5 && y == 9 ? 1 : 0; }, true, 4.3f},
+        {"a streak aslant", [](int x, int y) { return x == y && x > 2 && x < 12 ? 200 : 0; }, true, 40},
+        {"a disc off the centre",
+         [](int x, int y) { return std::hypot(x + 0.5f - 6, y + 0.5f - 9) < 4 ? 255 - x * 10 : 0; }, true, 110},
+        {"a dot on the border", [](int x, int y) { return x == 15 && y == 7 ? 3 : 0; }, false, 0},
+        {"nothing at all", [](int, int) { return 0; }, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageRgba img;
+        img.width = img.height = n;
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) img.pixels.insert(img.pixels.end(), {255, 255, 255, uint8_t(c.alpha(x, y))});
+        Assets assets;
+        const ImageHull hull = assets.makeTexture(img, "fixture")->hull;
+        ASSERT_EQ(hull.count >= 3, c.hull);
+        if (!c.hull) continue;
+        EXPECT_LE(hull.count, 8);
+        ImageHull texels = hull;  // in texels
+        for (int k = 0; k < texels.count; ++k) texels.corners[k] *= float(n);
+        EXPECT_LE(hullArea(texels), c.mostArea);
+        for (float t = 1.0f / 64; t < n; t += 1.0f / 32)
+            for (float s = 1.0f / 64; s < n; s += 1.0f / 32)
+                if (filteredAlpha(img, s, t) > 0) {
+                    ASSERT_TRUE(insideConvex(texels, {s, t})) << s << "," << t;
+                }
+    }
+}
+
+// A quad of a texture with a hull draws, in the same one call for its run,
+// the box round the hull or, large, the hull itself: its corners on the quad
+// however it is turned or mirrored, each with the texture coordinates the
+// quad has there, and all inside the box the redraw planner is given.
+TEST(DrawList, AQuadWithAHullDrawsItWhereTheQuadShowsItsTexels) {
+    ImageHull hull;  // an octagon round the middle of the image
+    const Vec2 corners[8] = {{0.3f, 0.1f}, {0.7f, 0.1f}, {0.9f, 0.3f}, {0.9f, 0.7f},
+                             {0.7f, 0.9f}, {0.3f, 0.9f}, {0.1f, 0.7f}, {0.1f, 0.3f}};
+    std::copy(std::begin(corners), std::end(corners), hull.corners);
+    hull.count = 8;
+    struct Drawn : RecordingGfx {
+        std::vector<FlatVertex> vertices;
+        std::vector<uint16_t> indices;
+        void drawFlat(TextureId t, Blend b, bool d, const Mat4& m, const FlatVertex* v, int n, const uint16_t* idx,
+                      int ni) override {
+            RecordingGfx::drawFlat(t, b, d, m, v, n, idx, ni);
+            vertices.assign(v, v + n);
+            indices.assign(idx, idx + ni);
+        }
+    };
+    struct Case {
+        const char* name;
+        float size, angle, u0, v0, u1, v1;
+        size_t vertices, indices;  // what the pair of quads draws
+    };
+    const float big = std::sqrt(float(DrawList::kHullMinPixels)) / 0.8f + 8;  // its hull's box past the bound
+    const Case cases[] = {
+        {"small, upright", 40, 0, 0, 0, 1, 1, 8, 12},
+        {"small, turned, rows flipped as a particle's", 40, 33, 0, 1, 1, 0, 8, 12},
+        {"large, turned, mirrored", big, -71, 1, 0, 0, 1, 16, 36},
+    };
+    const PixelRect view{0, 0, 400, 400};
+    const Mat4 camera = glm::ortho(0.0f, 400.0f, 0.0f, 400.0f, -1.0f, 1.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawList list;
+        list.addCamera(camera);
+        Mat4 worlds[2];
+        for (int q = 0; q < 2; ++q) {
+            worlds[q] = glm::translate(
+                glm::rotate(glm::translate(Mat4(1.0f), Vec3(200 - q * 3, 200, 0)), glm::radians(c.angle), Vec3(0, 0, 1)),
+                Vec3(-c.size / 2, -c.size / 2, 0));
+            list.addQuad(3, Blend::Additive, worlds[q], c.size, c.size, c.u0, c.v0, c.u1, c.v1, Vec4(1),
+                         DrawList::Pass::Particles, 2.0f, &hull);
+        }
+        Drawn gfx;
+        FramePicture picture;
+        list.describe(view, gfx, picture);
+        list.submit(gfx);
+        EXPECT_EQ(gfx.calls, std::vector<std::string>({"start", "untested3x" + std::to_string(c.indices / 6)}));
+        ASSERT_EQ(gfx.vertices.size(), c.vertices);
+        ASSERT_EQ(gfx.indices.size(), c.indices);
+        for (size_t k = 0; k < gfx.vertices.size(); ++k) {
+            const FlatVertex& v = gfx.vertices[k];
+            const int q = k < c.vertices / 2 ? 0 : 1;
+            // Back on the quad, where the quad's own coordinates run from (u0,v0) to (u1,v1).
+            const Vec4 local = glm::inverse(worlds[q]) * Vec4(v.x, v.y, v.z, 1);
+            EXPECT_NEAR(v.u, c.u0 + (c.u1 - c.u0) * local.x / c.size, 1e-4f);
+            EXPECT_NEAR(v.v, c.v0 + (c.v1 - c.v0) * local.y / c.size, 1e-4f);
+            EXPECT_TRUE(v.u >= 0.1f - 1e-4f && v.u <= 0.9f + 1e-4f && v.v >= 0.1f - 1e-4f && v.v <= 0.9f + 1e-4f);
+        }
+        // The box to redraw holds the hull where the quad shows it.
+        for (int q = 0; q < 2; ++q)
+            for (const Vec2& uv : corners) {
+                const Vec4 p = worlds[q] * Vec4((uv.x - c.u0) / (c.u1 - c.u0) * c.size,
+                                                (uv.y - c.v0) / (c.v1 - c.v0) * c.size, 0, 1);
+                const PixelRect& box = picture.items[size_t(q)].box;
+                EXPECT_TRUE(p.x >= float(box.x) && p.x <= float(box.x + box.w) && p.y >= float(box.y) &&
+                            p.y <= float(box.y + box.h));
+            }
+    }
+}

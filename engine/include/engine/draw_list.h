@@ -82,11 +82,23 @@ public:
     // current camera's view: such a model need not be drawn at all.
     bool inView(const Mat4& world, const float boundsMin[3], const float boundsMax[3]) const;
     // A quad from local corners (0,0)-(w,h) under `world`, with texture coords
-    // (u0,v0) at the bottom left and (u1,v1) at the top right. `reach`: the
-    // texture's (Texture::reach) where the quad shows all of it; a round or
-    // oval image turned aslant is redrawn only in the box round its ellipse.
+    // (u0,v0) at the bottom left and (u1,v1) at the top right. `reach` and
+    // `hull`: the texture's (Texture::reach, Texture::hull) where the quad
+    // shows all of it. A round or oval image turned aslant is redrawn only in
+    // the box round its ellipse, any image with a hull only in the box round
+    // that; and a blended quad with a hull is drawn as the box round the hull
+    // (its two triangles on fewer pixels), or as the hull itself when large:
+    // the same texels on the same pixels, the pixels outside, which would take
+    // only alpha 0, left unfilled.
     void addQuad(TextureId texture, Blend blend, const Mat4& world, float w, float h, float u0, float v0, float u1,
-                 float v1, Vec4 color, Pass pass = Pass::Flat, float reach = 2.0f);
+                 float v1, Vec4 color, Pass pass = Pass::Flat, float reach = 2.0f, const ImageHull* hull = nullptr);
+    // The box (in pixels) past which a quad is drawn as its hull rather than
+    // the box round it. On the software renderer a hull's four more
+    // triangles, and the blocks of pixels shaded twice along the edges
+    // between its triangles, cost about what its cut corners save up to
+    // about 128 pixels a side (measured on the smoke and the crash's
+    // fireballs); a GPU would take the hull at any size.
+    static constexpr int kHullMinPixels = 128 * 128;
     // Free-form flat triangles, vertices already under the current camera.
     void addTriangles(TextureId texture, Blend blend, const FlatVertex* vertices, int vertexCount,
                       const uint16_t* indices, int indexCount, Pass pass = Pass::Flat);
@@ -122,6 +134,7 @@ public:
     bool hasModels() const { return modelCount_ > 0; }
 
 private:
+    enum class Shape : uint8_t { Quad, HullBox, Hull };
     struct Item {
         int sheet;
         float globalZ;
@@ -139,6 +152,11 @@ private:
         Vec4 color;
         ItemKey key;
         uint32_t narrow;  // 1 + the index in narrow_ of the box it changes pixels in, or 0
+        // A quad of a texture with a hull: at hullVertices_[hullFirst...) the
+        // box round the hull as a quad (four corners), then the hull's corners.
+        uint32_t hullFirst;
+        uint8_t hullCorners;  // 0: no hull
+        Shape shape;          // what it is drawn as (from `describe`)
     };
     Item& newItem(Pass pass, TextureId texture);
     void sort();
@@ -147,6 +165,12 @@ private:
     const std::vector<PixelRect>& partBoxes(const std::vector<MeshPart>& parts, const Mat4& mvp);
     uint64_t hashOf(const Item& it, const Gfx& gfx) const;
     void drawBatch(Gfx& gfx, size_t& i, size_t end, bool depthTest);
+    // Appends what an item draws to the batch: its own triangles, or the
+    // box round its hull, or its hull.
+    void appendDrawn(const Item& it);
+    size_t drawnVertexCount(const Item& it) const {
+        return it.shape == Shape::Hull ? it.hullCorners : it.shape == Shape::HullBox ? 4 : it.vertexCount;
+    }
     // Where the draw order of pass_[i] ends in pass_.
     size_t orderEnd(size_t i) const;
     // Frames drawn in part (draw_regions.cpp).
@@ -170,6 +194,7 @@ private:
     std::vector<FlatVertex> vertices_;
     std::vector<uint16_t> indices_;
     std::vector<std::pair<Vec3, Vec3>> narrow_;  // world-space boxes
+    std::vector<FlatVertex> hullVertices_;
     std::vector<uint32_t> order_;
     std::vector<PixelRect> boxes_;  // by item, from `describe`
     PixelRect viewport_;            // from `describe`

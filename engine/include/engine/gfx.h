@@ -39,6 +39,16 @@ struct ImageRgba {
     std::vector<uint8_t> pixels;  // rows top to bottom
 };
 
+// A convex polygon round the part of an image that colours any pixel (its
+// texels with some alpha, and the bilinear filter's texel round each), in
+// texture coordinates (u right, v down the rows), its corners in order round
+// it: a quad showing the whole image colours nothing outside it. No corners:
+// the whole square.
+struct ImageHull {
+    Vec2 corners[8];
+    int count = 0;
+};
+
 class Gfx {
 public:
     virtual ~Gfx() = default;
