@@ -322,6 +322,7 @@ std::shared_ptr<Mesh> Assets::mesh(const std::string& name) {
                 m->id = gfx_->createMesh(data, name);
                 m->owner = link_;
                 m->parts = splitIntoParts(data);
+                m->positions = distinctPositions(data);
             }
         } else {
             logWarning("MODEL: %s: %s", pathOf(name).c_str(), error.c_str());

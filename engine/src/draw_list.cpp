@@ -83,10 +83,12 @@ void DrawList::clear() {
     sourceItems_ = 0;
     modelCount_ = 0;
     sorted_ = described_ = false;
-    // Boxes of models not drawn in part last frame are let go.
+    // Boxes of models not drawn (or not drawn in part) last frame are let go.
     ++frame_;
     for (auto it = partBoxes_.begin(); it != partBoxes_.end();)
         it = it->second.frame + 1 < frame_ ? partBoxes_.erase(it) : std::next(it);
+    for (auto it = modelBoxes_.begin(); it != modelBoxes_.end();)
+        it = it->second.frame + 1 < frame_ ? modelBoxes_.erase(it) : std::next(it);
 }
 
 int DrawList::addCamera(const Mat4& viewProj) {
@@ -128,15 +130,28 @@ std::vector<MeshPart> splitIntoParts(const MeshData& mesh, uint32_t triangles) {
     return parts;
 }
 
+std::vector<Vec3> distinctPositions(const MeshData& mesh) {
+    std::vector<Vec3> out;
+    out.reserve(mesh.vertices.size());
+    for (const MeshVertex& v : mesh.vertices) out.emplace_back(v.pos[0], v.pos[1], v.pos[2]);
+    auto less = [](const Vec3& a, const Vec3& b) {
+        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+    };
+    std::sort(out.begin(), out.end(), less);
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    out.shrink_to_fit();
+    return out;
+}
+
 void DrawList::addModel(MeshId mesh, TextureId texture, const Mat4& world, Vec4 color, const float mn[3],
-                        const float mx[3], const std::vector<MeshPart>* parts) {
+                        const float mx[3], const std::vector<MeshPart>* parts, const std::vector<Vec3>* positions) {
     Item& it = newItem(Pass::Model, texture);
     it.mesh = mesh;
     it.model = uint32_t(models_.size());
     it.color = color;
     Vec3 lo(mn[0], mn[1], mn[2]), hi(mx[0], mx[1], mx[2]);
     it.depth = (cameras_[size_t(camera_)] * world * Vec4((lo + hi) * 0.5f, 1)).w;
-    models_.push_back({world, lo, hi, parts});
+    models_.push_back({world, lo, hi, parts, positions && !positions->empty() ? positions : nullptr});
     ++modelCount_;
 }
 
@@ -290,11 +305,12 @@ PixelRect projectedBox(const Mat4& mvp, Vec3 lo, Vec3 hi, const PixelRect& vp) {
     return b.pixels(vp);
 }
 
-PixelRect DrawList::boxOf(const Item& it, const PixelRect& vp) const {
+PixelRect DrawList::boxOf(const Item& it, const PixelRect& vp) {
     const Mat4& m = cameras_[size_t(it.camera)];
     if (it.pass == Pass::Model) {
         const ModelDraw& md = models_[it.model];
-        return projectedBox(m * md.world, md.boundsMin, md.boundsMax, vp);
+        const Mat4 mvp = m * md.world;
+        return md.positions ? modelBox(it, mvp, vp) : projectedBox(mvp, md.boundsMin, md.boundsMax, vp);
     }
     ScreenBounds b;
     for (uint32_t k = 0; k < it.vertexCount; ++k) {
@@ -314,6 +330,21 @@ PixelRect DrawList::boxOf(const Item& it, const PixelRect& vp) const {
     if (!it.narrow) return box;
     const auto& [lo, hi] = narrow_[it.narrow - 1];
     return box.intersect(projectedBox(m, lo, hi, vp));
+}
+
+// The box round a model's positions on screen; all of `vp` when one is at or
+// behind the eye.
+PixelRect DrawList::modelBox(const Item& it, const Mat4& mvp, const PixelRect& vp) {
+    ModelBox& c = modelBoxes_[it.key];
+    c.frame = frame_;
+    if (c.mesh == it.mesh && c.viewport == vp && std::memcmp(&c.mvp, &mvp, sizeof mvp) == 0) return c.box;
+    c.mesh = it.mesh;
+    c.viewport = vp;
+    c.mvp = mvp;
+    ScreenBounds b;
+    for (const Vec3& p : *models_[it.model].positions)
+        if (!b.add(mvp, Vec4(p, 1))) return c.box = vp;
+    return c.box = b.pixels(vp);
 }
 
 uint64_t DrawList::hashOf(const Item& it, const Gfx& gfx) const {

@@ -243,7 +243,7 @@ void Model::draw(DrawList& list, const Mat4& world, float opacity) {
     if (!list.inView(world, mesh_->boundsMin, mesh_->boundsMax)) return;
     const Vec4 c = tint(color(), opacity);
     list.addModel(mesh_->id, texture_ ? texture_->id : 0, world, texture_ ? texture_->tinted(c) : c, mesh_->boundsMin,
-                  mesh_->boundsMax, &mesh_->parts);
+                  mesh_->boundsMax, &mesh_->parts, &mesh_->positions);
 }
 
 // --- Camera ---

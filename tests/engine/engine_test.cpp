@@ -338,6 +338,40 @@ TEST(DrawList, RegionsAreDrawnTogetherAndClippedOnlyWhereNeeded) {
     EXPECT_EQ(drawInRegions(list, {{10, 10, 20, 20}, {60, 60, 20, 20}}), expected);
 }
 
+// A model's screen box is the box round its vertices' distinct positions, which
+// a model turned aslant fills far better than the box round its bounds, and
+// it follows the model as it turns.
+TEST(DrawList, AModelsBoxHugsItsPositionsAsItTurns) {
+    MeshData diamond;  // four points in a plane facing the camera
+    for (auto [x, y] : {std::pair{-20.0f, 0.0f}, {20, 0}, {0, -20}, {0, 20}, {20, 0}}) {
+        MeshVertex v{};
+        v.pos[0] = x;
+        v.pos[1] = y;
+        diamond.vertices.push_back(v);
+    }
+    const std::vector<Vec3> positions = distinctPositions(diamond);
+    ASSERT_EQ(positions.size(), 4u) << "a position shared by two vertices once";
+    const float mn[3] = {-20, -20, 0}, mx[3] = {20, 20, 0};
+    DrawList list;
+    auto box = [&](float degrees, const std::vector<Vec3>* points) {
+        list.clear();
+        list.addCamera(kPixels);
+        const Mat4 world = glm::rotate(at(50, 50), glm::radians(degrees), Vec3(0, 0, 1));
+        list.addModel(1, 0, world, Vec4(1), mn, mx, nullptr, points);
+        RecordingGfx gfx;
+        FramePicture picture;
+        list.describe(kView, gfx, picture);
+        return picture.items.at(0).box;
+    };
+    // The diamond seen square on, then turned 45 degrees (a square's corners
+    // on its bounds' diagonals), a pixel wider on every side.
+    EXPECT_EQ(box(0, &positions), (PixelRect{29, 29, 42, 42}));
+    const int half = int(std::ceil(20 / std::sqrt(2.0f)));
+    EXPECT_EQ(box(45, &positions), (PixelRect{50 - half - 1, 50 - half - 1, 2 * half + 2, 2 * half + 2}));
+    EXPECT_EQ(box(45, nullptr), (PixelRect{20, 20, 60, 60})) << "its bounds turned: 28 pixels out, clamped";
+    EXPECT_EQ(box(0, &positions), (PixelRect{29, 29, 42, 42})) << "turned back";
+}
+
 TEST(DrawOrder, ChildrenByLocalZThenOrderOfAdding) {
     auto parent = Node::create();
     std::vector<Node*> added;

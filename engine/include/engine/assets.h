@@ -59,10 +59,11 @@ struct Texture {
 struct Mesh {
     MeshId id = 0;
     // The box its vertices lie in (model space); the vertices themselves live
-    // only on the GPU once uploaded.
+    // only on the GPU once uploaded, their distinct positions here too.
     float boundsMin[3] = {0, 0, 0};
     float boundsMax[3] = {0, 0, 0};
     std::vector<MeshPart> parts;  // runs of its triangles, for drawing in part
+    std::vector<Vec3> positions;  // its vertices' distinct positions, for its box on screen
     std::string name;
     bool placeholder = false;
     std::shared_ptr<GpuLink> owner;

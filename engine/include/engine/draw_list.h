@@ -36,6 +36,11 @@ struct MeshPart {
 };
 // Cuts a mesh into runs of consecutive triangles (at most `triangles` each).
 std::vector<MeshPart> splitIntoParts(const MeshData& mesh, uint32_t triangles = 8);
+// The distinct positions of a mesh's vertices (model space). On screen a
+// model covers only pixels inside the box round them, which hugs a model
+// turned aslant (a turntable, a car on a bend) far closer than the box round
+// its bounds' corners.
+std::vector<Vec3> distinctPositions(const MeshData& mesh);
 
 // The corners of a quad as the list lays them out: bottom left, bottom right,
 // top left, top right, in two triangles.
@@ -75,9 +80,12 @@ public:
     }
 
     // A mesh whose vertices lie in the box `boundsMin`-`boundsMax` (model space);
-    // `parts` (if any, outliving the frame) lets a region draw only what meets it.
+    // `parts` (if any, outliving the frame) lets a region draw only what meets it;
+    // `positions` (if any, outliving the frame: its vertices' distinct
+    // positions) give it a screen box tighter than its bounds'.
     void addModel(MeshId mesh, TextureId texture, const Mat4& world, Vec4 color, const float boundsMin[3],
-                  const float boundsMax[3], const std::vector<MeshPart>* parts = nullptr);
+                  const float boundsMax[3], const std::vector<MeshPart>* parts = nullptr,
+                  const std::vector<Vec3>* positions = nullptr);
     // False when a box (model space, under `world`) lies wholly outside the
     // current camera's view: such a model need not be drawn at all.
     bool inView(const Mat4& world, const float boundsMin[3], const float boundsMax[3]) const;
@@ -160,7 +168,8 @@ private:
     };
     Item& newItem(Pass pass, TextureId texture);
     void sort();
-    PixelRect boxOf(const Item& it, const PixelRect& viewport) const;
+    PixelRect boxOf(const Item& it, const PixelRect& viewport);
+    PixelRect modelBox(const Item& it, const Mat4& mvp, const PixelRect& viewport);
     void drawModel(Gfx& gfx, const Item& it, const PixelRect* clip);
     const std::vector<PixelRect>& partBoxes(const std::vector<MeshPart>& parts, const Mat4& mvp);
     uint64_t hashOf(const Item& it, const Gfx& gfx) const;
@@ -187,6 +196,7 @@ private:
         Mat4 world;
         Vec3 boundsMin, boundsMax;
         const std::vector<MeshPart>* parts;
+        const std::vector<Vec3>* positions;
     };
     std::vector<Item> items_;
     std::vector<Mat4> cameras_;
@@ -208,6 +218,19 @@ private:
         uint64_t frame = 0;  // last used
     };
     std::unordered_map<const std::vector<MeshPart>*, PartBoxes> partBoxes_;
+    // A model's screen box from its positions, by the node that draws it:
+    // one that stays put under a still camera keeps it frame after frame.
+    struct ModelBox {
+        MeshId mesh = 0;
+        PixelRect viewport;
+        Mat4 mvp{0};
+        PixelRect box;
+        uint64_t frame = 0;  // last used
+    };
+    struct KeyHash {
+        size_t operator()(const ItemKey& k) const { return std::hash<uintptr_t>()(k.source) ^ (size_t(k.index) << 1); }
+    };
+    std::unordered_map<ItemKey, ModelBox, KeyHash> modelBoxes_;
     uint64_t frame_ = 0;  // frames cleared
     // A frame drawn in part: for pass_[k], the regions it meets are
     // met_[metStart_[k]...metStart_[k+1]), and inside_[k] tells whether they
