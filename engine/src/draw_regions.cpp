@@ -16,6 +16,7 @@ void DrawList::submitRegions(Gfx& gfx, const std::vector<PixelRect>& regions, si
     if (regions.empty()) return;
     last = std::min(last, order_.size());
     findRegionsMet(regions, std::min(first, last), last);
+    farDepthUnder_ = false;
     if (first == 0) {
         clearRegions(gfx, regions);
     } else {
@@ -27,6 +28,10 @@ void DrawList::submitRegions(Gfx& gfx, const std::vector<PixelRect>& regions, si
     while (k < pass_.size()) {
         const size_t end = orderEnd(k);
         const bool withModels = items_[pass_[k]].pass == Pass::Model;
+        if (withModels && farDepthUnder_) {
+            gfx.setFarDepthUnderFlats(false);  // the flats over models keep the depth they find
+            farDepthUnder_ = false;
+        }
         if (withModels) {
             fills_.clear();
             for (size_t j = k; j < end; ++j)
@@ -46,6 +51,7 @@ void DrawList::submitRegions(Gfx& gfx, const std::vector<PixelRect>& regions, si
             }
         }
     }
+    if (farDepthUnder_) gfx.setFarDepthUnderFlats(false);
     gfx.clip(nullptr);
 }
 
@@ -84,18 +90,27 @@ bool DrawList::coversOpaquely(const Item& it, const PixelRect& region) const {
 
 // Paints the background colour where the first item drawn does not cover the
 // region anyway; when models are drawn, the same draw sets depth far there.
+// Where it does cover the region and comes before the first model, it sets
+// depth far itself as it draws, where the backend can: one pass over those
+// pixels rather than two.
 void DrawList::clearRegions(Gfx& gfx, const std::vector<PixelRect>& regions) {
     firstItem_.assign(regions.size(), -1);
-    bool anyModel = false;
+    size_t firstModel = pass_.size();
     for (size_t k = 0; k < pass_.size(); ++k) {
-        anyModel = anyModel || items_[pass_[k]].pass == Pass::Model;
+        if (items_[pass_[k]].pass == Pass::Model) firstModel = std::min(firstModel, k);
         for (const uint16_t* r = beginMet(k); r != endMet(k); ++r)
             if (firstItem_[*r] < 0) firstItem_[*r] = int32_t(k);
     }
+    const bool anyModel = firstModel < pass_.size();
+    farDepthUnder_ = anyModel && firstModel > 0 && gfx.setFarDepthUnderFlats(true);
     depthDirty_.assign(regions.size(), 1);
     fills_.clear();
     for (size_t r = 0; r < regions.size(); ++r) {
-        if (firstItem_[r] >= 0 && coversOpaquely(items_[pass_[size_t(firstItem_[r])]], regions[r])) continue;
+        const int32_t k = firstItem_[r];
+        if (k >= 0 && coversOpaquely(items_[pass_[size_t(k)]], regions[r])) {
+            depthDirty_[r] = !(farDepthUnder_ && size_t(k) < firstModel);
+            continue;
+        }
         fills_.push_back(regions[r]);
         depthDirty_[r] = !anyModel;
     }

@@ -484,13 +484,19 @@ public:
                               return f.r == 255 && f.g == 255 && f.b == 255 && f.a == 255;
                           });
         glUseProgram(copy ? copy_.program : flatProg_);
+        const bool setFar = !depthTest && farDepthUnderFlats_;
         if (depthTest) {
             glEnable(GL_DEPTH_TEST);
             glDepthFunc(GL_LEQUAL);
+        } else if (setFar) {
+            // Every depth this draw writes is the far plane's.
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_ALWAYS);
+            glDepthRangef(1.0f, 1.0f);
         } else {
             glDisable(GL_DEPTH_TEST);
         }
-        glDepthMask(GL_FALSE);
+        glDepthMask(setFar ? GL_TRUE : GL_FALSE);
         if (blend == Blend::Opaque) {
             glDisable(GL_BLEND);
         } else if (blend == Blend::Additive) {
@@ -518,12 +524,21 @@ public:
         glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), (void*)12);
         glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(FlatVertex), (void*)20);
         glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
+        if (setFar) glDepthRangef(0.0f, 1.0f);
         glDepthMask(GL_TRUE);
         ++stats_.drawCalls;
         stats_.triangles += indexCount / 3;
     }
 
-    void endFrame() override { glDisable(GL_SCISSOR_TEST); }
+    bool setFarDepthUnderFlats(bool on) override {
+        farDepthUnderFlats_ = on;
+        return true;
+    }
+
+    void endFrame() override {
+        glDisable(GL_SCISSOR_TEST);
+        farDepthUnderFlats_ = false;
+    }
     void finish() override { glFinish(); }
 
     void stain(int x, int y) override {
@@ -650,6 +665,7 @@ private:
         GLint color = -1;
     } fill_;
     std::vector<uint16_t> runIndices_;
+    bool farDepthUnderFlats_ = false;
     std::vector<float> fillVertices_;
     std::vector<uint16_t> fillIndices_;
     GLint uMvp_ = -1, uNormal_ = -1, uColor_ = -1, uMeshTex_ = -1, uViewProj_ = -1, uFlatTex_ = -1;

@@ -338,6 +338,36 @@ TEST(DrawList, RegionsAreDrawnTogetherAndClippedOnlyWhereNeeded) {
     EXPECT_EQ(drawInRegions(list, {{10, 10, 20, 20}, {60, 60, 20, 20}}), expected);
 }
 
+// Where the backend sets depth far under the flats drawn before the first
+// model, a backdrop covering a region readies its depth as it draws: no depth
+// fill there, and the flats over the models keep the depth the models wrote.
+TEST(DrawList, ABackdropCoveringARegionSetsItsDepthFarAsItDraws) {
+    struct FarGfx : TexelGfx {
+        bool setFarDepthUnderFlats(bool on) override {
+            calls.push_back(on ? "far under flats" : "depth kept");
+            return true;
+        }
+    };
+    DrawList list;
+    list.addCamera(kPixels);
+    const Vec4 white(1);
+    list.setGlobalZ(-1);
+    list.addQuad(6, Blend::Opaque, at(10, 10), 20, 20, 0, 0, 1, 1, white);  // covers the first region only
+    list.setGlobalZ(0);
+    const float mn[3] = {0, 0, -0.5f}, mx[3] = {100, 100, 0.5f};
+    list.addModel(1, 0, Mat4(1.0f), white, mn, mx);
+    list.addQuad(7, Blend::Alpha, at(14, 14), 4, 4, 0, 0, 1, 1, white);
+    FarGfx gfx;
+    FramePicture picture;
+    list.describe(kView, gfx, picture);
+    list.submitRegions(gfx, {{10, 10, 20, 20}, {60, 60, 20, 20}});
+    const std::vector<std::string> expected = {
+        "far under flats", "filldepth 60,60,20x20", "unclipped", "untested6x1", "depth kept",
+        "clip 10,10",      "mesh1",                  "clip 60,60", "mesh1",       "unclipped",
+        "tested7x1",       "unclipped"};
+    EXPECT_EQ(gfx.calls, expected);
+}
+
 // A model's screen box is the box round its vertices' distinct positions, which
 // a model turned aslant fills far better than the box round its bounds, and
 // it follows the model as it turns.

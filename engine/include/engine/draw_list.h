@@ -239,6 +239,7 @@ private:
     std::vector<uint32_t> metStart_;
     std::vector<uint8_t> inside_;
     std::vector<uint8_t> depthDirty_;  // by region
+    bool farDepthUnder_ = false;       // the flats before the first model set depth far
     std::vector<int32_t> firstItem_;   // by region: the first in pass_ to meet it (-1: none)
     std::vector<PixelRect> fills_;
     std::vector<FlatVertex> batchVertices_;

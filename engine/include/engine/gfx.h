@@ -98,6 +98,11 @@ public:
                               const std::vector<std::pair<uint32_t, uint32_t>>& runs) {
         for (auto [first, count] : runs) drawMeshPart(mesh, texture, mvp, model, color, first, count);
     }
+    // While on, flat draws that test no depth set it to the far plane where
+    // they colour, as a clear does: an opaque image, which discards nothing,
+    // readies its pixels for the models drawn over it in the same pass.
+    // False where the backend cannot (nothing changes then).
+    virtual bool setFarDepthUnderFlats(bool /*on*/) { return false; }
     // Triangles of flat vertices; depthTest compares against what meshes wrote.
     virtual void drawFlat(TextureId texture, Blend blend, bool depthTest, const Mat4& viewProj,
                           const FlatVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount) = 0;
