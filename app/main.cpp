@@ -72,6 +72,7 @@ const char* kUsage = R"(usage: laptap [options]
   --realtime            pace a headless run to real time (to record its sound with SDL's disk driver)
   --check-redraw        draw each frame drawn in part again in full and warn where they differ
   --full-redraw         draw every frame in full (as on a screen that keeps no pixels between frames)
+  --whole-quads         draw images with alpha round them on their whole quads (to compare pictures)
   --help, --version
 An option's value can also follow it after "=" (--trace=FILE): the way to give one that
 starts with "--".
@@ -259,6 +260,8 @@ int laptap_main(int argc, char** argv) {
             options.test.checkRedraw = true;
         } else if (arg == "--full-redraw") {
             options.test.fullRedraw = true;
+        } else if (arg == "--whole-quads") {
+            options.test.wholeQuads = true;
         } else {
             return badCommandLine("unknown option %s (see --help)", arg.c_str());
         }

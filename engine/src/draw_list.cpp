@@ -384,7 +384,7 @@ void DrawList::describe(const PixelRect& viewport, const Gfx& gfx, FramePicture&
         PixelRect box = boxOf(it, viewport);
         // A texel-exact quad stays one: it is sampled nearest, and cut into
         // pieces where a frame is redrawn in part.
-        it.shape = it.hullCorners == 0 || it.texelExact ? Shape::Quad
+        it.shape = it.hullCorners == 0 || it.texelExact || !hullsOn_ ? Shape::Quad
                    : box.area() >= kHullMinPixels       ? Shape::Hull
                                                         : Shape::HullBox;
         boxes_[order_[k]] = box;

@@ -1,6 +1,7 @@
 #include "run_loop.h"
 
 #include "engine/director.h"
+#include "engine/draw_list.h"
 #include "engine/gfx.h"
 #include "engine/log.h"
 #include "engine/product.h"
@@ -76,6 +77,7 @@ bool RunLoop::launch() {
     }
     if (!viewOpen_) openView(productName());
     director.setRedrawCheck(harness_.options().checkRedraw);
+    DrawList::drawHulls(!harness_.options().wholeQuads);
     harness_.setUpDone();
     lastTime_ = Clock::now();
     return true;

@@ -68,6 +68,7 @@ struct HarnessOptions {
     bool stats = false;
     bool checkRedraw = false;  // compare every frame drawn in part with a full redraw
     bool fullRedraw = false;   // draw every frame in full, as on a target that keeps no pixels
+    bool wholeQuads = false;   // draw images with alpha round them on their whole quads, not their hulls
     // Adds the game's shared globals to a state dump.
     std::function<void(JsonWriter&)> writeGlobals;
     // Sets a shared global from a script's "set NAME=VALUE" (only checks it

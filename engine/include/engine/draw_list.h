@@ -107,6 +107,8 @@ public:
     // about 128 pixels a side (measured on the smoke and the crash's
     // fireballs); a GPU would take the hull at any size.
     static constexpr int kHullMinPixels = 128 * 128;
+    // Off: such quads are drawn whole, as they are (to compare pictures).
+    static void drawHulls(bool on) { hullsOn_ = on; }
     // Free-form flat triangles, vertices already under the current camera.
     void addTriangles(TextureId texture, Blend blend, const FlatVertex* vertices, int vertexCount,
                       const uint16_t* indices, int indexCount, Pass pass = Pass::Flat);
@@ -252,6 +254,7 @@ private:
     size_t modelCount_ = 0;
     bool sorted_ = false;
     bool described_ = false;
+    static inline bool hullsOn_ = true;
 };
 
 }  // namespace eng
