@@ -12,6 +12,7 @@
 #include "engine/physics.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -400,14 +401,16 @@ void Director::render(int bufferAge) {
         return;
     }
     list.describe(view, *gfx_, picture_);
-    if (const size_t split = list.overlaySplit(); split > 0 && drawOverKeptPicture(list, view, split)) {
+    if (const size_t split = list.overlaySplit(); split > 0 && drawOverKeptPicture(list, view, split, bufferAge)) {
         // The next frame drawn the usual way starts from nothing it can trust.
         planner_.forget();
+        overShown_ = true;
         gfx_->endFrame();
         ++redraws_.over;
         if (checkRedraws_) checkRedraw(list);
         return;
     }
+    overShown_ = false;
     RedrawPlan plan = planner_.plan(picture_, bufferAge);
     // Over a backdrop that mostly stays (a race's ground, road and scenery
     // under its cars; the track selection's layers under its circuit): a
@@ -415,7 +418,7 @@ void Director::render(int bufferAge) {
     // it; a frame in part takes it back where it redraws. The planner
     // followed this frame's picture, which the view then shows.
     if (const size_t split = list.backdropSplit(); split > 0) {
-        const bool drawn = plan.full ? drawOverKeptPicture(list, view, split)
+        const bool drawn = plan.full ? drawOverKeptPicture(list, view, split, 0)
                                      : drawInPartOverKeptPicture(list, plan.regions, split);
         if (drawn) {
             gfx_->endFrame();
@@ -442,21 +445,30 @@ void Director::render(int bufferAge) {
 // Snow falling over the whole scene changes most of the view every frame,
 // while what lies under it hardly changes: a picture of that is kept in a
 // texture, brought up to date in part like any frame (its own planner, the
-// regions copied back into it), and each frame draws it over the view, then
-// what lies above it (the snow, the panels over it). A copy of the view
-// costs far less than the scene it shows.
-bool Director::drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t split) {
+// regions copied back into it). Where the view shows the last frame drawn so
+// (`overlayAge` 1), the picture is put back where the snow and what lies
+// above it (the panels) were and are, and they are drawn there; otherwise
+// the picture is drawn over the whole view, then all that lies above it.
+// With `overlayAge` 0 (a frame in full over a backdrop) it is always so.
+bool Director::drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t split, int overlayAge) {
     if (!kept_ || keptView_ != view) {
         dropKeptPicture();
         kept_ = gfx_->createViewPicture(view.w, view.h);
         if (!kept_) return false;
         keptView_ = view;
     }
-    under_.viewport = picture_.viewport;
-    under_.cameras = picture_.cameras;
+    under_.viewport = over_.viewport = picture_.viewport;
+    under_.cameras = over_.cameras = picture_.cameras;
     under_.items.assign(picture_.items.begin(), picture_.items.begin() + long(split));
     RedrawPlan plan = keptPlanner_.plan(under_, keptFresh_ ? 1 : 0);
     keptUsed_ = !plan.full;
+    bool overInPart = false;
+    if (overlayAge > 0) {
+        over_.items.assign(picture_.items.begin() + long(split), picture_.items.end());
+        overRegions_.clear();
+        const bool canPart = overShown_ && overlayAge == 1 && !plan.full;
+        overInPart = overPlanner_.follow(over_, canPart ? &overRegions_ : nullptr);
+    }
     if (plan.full) {
         list.submit(*gfx_, 0, split);
         gfx_->keepViewPicture(kept_, view);
@@ -464,11 +476,25 @@ bool Director::drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t
         // Last frame's picture (with the depth the snow above never writes;
         // models above a backdrop clear it first), then what changed, kept
         // again.
-        drawKeptPicture({view});
+        if (!overInPart) drawKeptPicture({view});
         list.submitRegions(*gfx_, plan.regions, 0, split);
         for (const PixelRect& r : plan.regions) gfx_->keepViewPicture(kept_, r);
     }
     keptFresh_ = true;
+    if (overInPart) {
+        overRegions_.insert(overRegions_.end(), plan.regions.begin(), plan.regions.end());
+        list.coverOverlay(split, overRegions_);
+        long long area = 0;
+        for (const PixelRect& r : overRegions_) area += r.area();
+        // Pieces that add up to more than the view (a panel over it all)
+        // cost more than one copy of it.
+        if (overRegions_.size() <= kMaxKeptQuads && area < view.area()) {
+            drawKeptPicture(overRegions_);
+            list.submitCovered(*gfx_);
+            return true;
+        }
+        drawKeptPicture({view});
+    }
     list.submit(*gfx_, split);
     return true;
 }
@@ -479,8 +505,8 @@ void Director::drawKeptPicture(const std::vector<PixelRect>& rects) {
     keptQuads_.clear();
     keptIndices_.clear();
     const PixelRect& v = keptView_;
+    assert(rects.size() <= kMaxKeptQuads);
     for (const PixelRect& r : rects) {
-        if (keptQuads_.size() + 4 > 65535) break;
         const float u0 = float(r.x - v.x) / float(v.w), u1 = float(r.x + r.w - v.x) / float(v.w);
         const float v0 = float(r.y - v.y) / float(v.h), v1 = float(r.y + r.h - v.y) / float(v.h);
         const auto base = uint16_t(keptQuads_.size());
@@ -525,6 +551,8 @@ void Director::dropKeptPicture() {
     kept_ = 0;
     keptFresh_ = false;
     keptPlanner_.forget();
+    overPlanner_.forget();
+    overShown_ = false;
 }
 
 // Draws the same frame again in full over the one drawn in part and compares

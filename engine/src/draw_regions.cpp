@@ -6,6 +6,7 @@
 // meets, clipped to it. Each region sees its items in the full frame's order.
 #include "engine/draw_list.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace eng {
@@ -214,6 +215,55 @@ void DrawList::drawBatchInRegions(Gfx& gfx, size_t& k, size_t end, bool depthTes
         gfx.drawFlat(it.texture, it.blend, depthTest, camera, batchVertices_.data(), int(batchVertices_.size()),
                      batchIndices_.data(), int(batchIndices_.size()));
     k = j;
+}
+
+}  // namespace eng
+
+namespace eng {
+
+void DrawList::coverOverlay(size_t first, std::vector<PixelRect>& regions) {
+    assert(described_);
+    pass_.clear();
+    first = std::min(first, order_.size());
+    // Particles move every frame: their boxes are in the regions anyway.
+    std::vector<uint32_t> rest;
+    for (size_t k = first; k < order_.size(); ++k) {
+        const uint32_t idx = order_[k];
+        assert(items_[idx].pass != Pass::Model);
+        if (items_[idx].pass == Pass::Particles) {
+            if (!boxes_[idx].empty()) regions.push_back(boxes_[idx]);
+        } else {
+            rest.push_back(idx);
+        }
+    }
+    // The few others (the panels over the snow): each that meets the regions
+    // joins them whole, which may bring in another.
+    std::vector<uint8_t> covered(rest.size(), 0);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t i = 0; i < rest.size(); ++i) {
+            const PixelRect& box = boxes_[rest[i]];
+            if (covered[i] || box.empty()) continue;
+            if (std::none_of(regions.begin(), regions.end(), [&](const PixelRect& r) { return r.meets(box); }))
+                continue;
+            covered[i] = 1;
+            regions.push_back(box);
+            grew = true;
+        }
+    }
+    for (size_t k = first, i = 0; k < order_.size(); ++k) {
+        const uint32_t idx = order_[k];
+        if (items_[idx].pass == Pass::Particles) {
+            if (!boxes_[idx].empty()) pass_.push_back(idx);
+        } else if (covered[i++]) {
+            pass_.push_back(idx);
+        }
+    }
+}
+
+void DrawList::submitCovered(Gfx& gfx) {
+    gfx.clip(nullptr);
+    for (size_t i = 0; i < pass_.size();) drawBatch(gfx, i, pass_.size(), false);
 }
 
 }  // namespace eng

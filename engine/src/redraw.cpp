@@ -190,6 +190,8 @@ bool RedrawPlanner::damage(const FramePicture& frame, std::vector<PixelRect>& ou
             // Two unchanged items that swapped places change their overlap.
             if (j < lastUnchanged) return false;
             lastUnchanged = j;
+        } else if (cheapToUnite(before.box, now.box)) {
+            out.push_back(before.box.unite(now.box));  // a small move
         } else {
             out.push_back(before.box);
             out.push_back(now.box);
@@ -201,27 +203,30 @@ bool RedrawPlanner::damage(const FramePicture& frame, std::vector<PixelRect>& ou
     return true;
 }
 
-RedrawPlan RedrawPlanner::plan(const FramePicture& frame, int bufferAge) {
+bool RedrawPlanner::follow(const FramePicture& frame, std::vector<PixelRect>* changed) {
     keys_.resize(frame.items.size());
     for (size_t i = 0; i < frame.items.size(); ++i) keys_[i] = {frame.items[i].key, uint32_t(i)};
     std::sort(keys_.begin(), keys_.end());
+    const bool told = changed && damage(frame, *changed);
+    previous_.viewport = frame.viewport;
+    previous_.cameras = frame.cameras;
+    previous_.items.assign(frame.items.begin(), frame.items.end());
+    previousKeys_.swap(keys_);
+    havePrevious_ = true;
+    return told;
+}
 
+RedrawPlan RedrawPlanner::plan(const FramePicture& frame, int bufferAge) {
     Damage now;
     std::vector<PixelRect> rects;
     // A target of unknown age is drawn in full: telling and merging the
     // boxes of what changed (hundreds of snowflakes' take most of a
     // millisecond) would be for nothing. A later frame of known age that
     // reaches back over this one is drawn in full too.
-    now.fullFrame = bufferAge <= 0 || !damage(frame, rects);
+    now.fullFrame = !follow(frame, bufferAge > 0 ? &rects : nullptr);
     if (!now.fullFrame) now.rects = mergeRegions(rects, kMaxRegions);
     history_.push_front(std::move(now));
     while (history_.size() > size_t(kHistory)) history_.pop_back();
-
-    previous_.viewport = frame.viewport;
-    previous_.cameras = frame.cameras;
-    previous_.items.assign(frame.items.begin(), frame.items.end());
-    previousKeys_.swap(keys_);
-    havePrevious_ = true;
 
     RedrawPlan plan;
     mostChanged_ = false;

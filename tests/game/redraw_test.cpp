@@ -340,6 +340,23 @@ TEST(RedrawCheck, FramesInFullOverTheKeptBackdropOfARace) {
     }
 }
 
+// Thick snow drawn over the kept picture only where it was and is; after the
+// crash the result panel comes over the snow, and whatever of it meets where
+// the snow moves is drawn again whole.
+TEST(RedrawCheck, TheSnowToTheResultPanelOverIt) {
+    Script s(1136, 640);
+    s.hold(1, 330, 852, 320);
+    CheckedRun r = checkedRun("race2", 330, "1 set var1=1\n1 set var2=1\n1 set var3=1\n" + s.str(), "1136x640");
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    EXPECT_EQ(r.differing, 0) << r.run.err;
+    EXPECT_GT(r.over, 150);
+    EXPECT_EQ(r.checks, r.partial + r.over + r.fullOverKept);
+    bool panel = false;
+    for (auto& e : r.run.trace())
+        if (e["event"] == "service" && e.value("name", "") == "submitScore") panel = e["frame"].get<int>() < 300;
+    EXPECT_TRUE(panel) << "the run ends before its result panel";
+}
+
 TEST(RedrawCheck, AStalePixelIsCaught) {
     // A pixel of the backdrop, which no frame redraws, painted over after
     // frame 50: the next frame's check sees it; that frame's full redraw heals it.

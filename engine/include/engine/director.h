@@ -152,7 +152,7 @@ private:
     void releaseLeftBehind();
     void visit(Node* node, const Mat4& parent, float opacity, DrawList& list, bool underCamera);
     void checkRedraw(DrawList& list);
-    bool drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t split);
+    bool drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t split, int overlayAge);
     bool drawInPartOverKeptPicture(DrawList& list, const std::vector<PixelRect>& regions, size_t split);
     void drawKeptPicture(const std::vector<PixelRect>& rects);
     void dropKeptPicture();
@@ -193,6 +193,13 @@ private:
     PixelRect keptView_;
     bool keptFresh_ = false;
     bool keptUsed_ = false;  // the last frame drawn over it took pixels from it
+    // What lies over the picture of what lies under the snow, and whether
+    // the view shows it as `overPlanner_` last followed it.
+    FramePicture over_;
+    RedrawPlanner overPlanner_;
+    std::vector<PixelRect> overRegions_;
+    bool overShown_ = false;
+    static constexpr size_t kMaxKeptQuads = 65535 / 4;  // rectangles of the picture put back in one draw
     FramePicture under_;
     RedrawPlanner keptPlanner_;
     std::vector<FlatVertex> keptQuads_;

@@ -140,6 +140,14 @@ public:
     // its circuit. A frame can be drawn over a kept picture of them.
     size_t backdropSplit() const;
     static constexpr size_t kOverlayParticles = 150;
+    // After `describe`, for the items from `first` on that lie over a kept
+    // picture (no model among them): grows `regions` (of any overlap) by the
+    // box of every particle, then of every other item that meets them, until
+    // each item they meet lies inside them. `submitCovered` then draws those
+    // items, unclipped: over the kept picture put back inside the regions,
+    // the same pixels as the whole frame there, none outside.
+    void coverOverlay(size_t first, std::vector<PixelRect>& regions);
+    void submitCovered(Gfx& gfx);
     size_t itemCount() const { return items_.size(); }
     bool hasModels() const { return modelCount_ > 0; }
 

@@ -62,6 +62,12 @@ public:
     // `bufferAge`: how many frames ago the target's pixels were drawn (1: the
     // last frame; 0: unknown, so everything is drawn).
     RedrawPlan plan(const FramePicture& frame, int bufferAge);
+    // The boxes of what changed, appeared or vanished since the frame given
+    // before, unmerged (an item's two boxes as one where it moved little);
+    // false when that cannot be told item by item (or `changed` is null).
+    // Follows `frame` as `plan` does, keeping no history: for a caller that
+    // draws what changed in every frame it gives here.
+    bool follow(const FramePicture& frame, std::vector<PixelRect>* changed);
     // The next frame is drawn in full (the target lost its pixels).
     void forget();
     // Whether the last plan was a full redraw because most of the picture
