@@ -99,7 +99,8 @@ void MeshBuilder::cylinder(vec3 p0, vec3 p1, float r, int n, vec2 sideUv, vec2 c
     cone(p0, p1, r, r, n, sideUv, capUv, phase);
 }
 
-void MeshBuilder::cone(vec3 p0, vec3 p1, float r0, float r1, int n, vec2 sideUv, vec2 capUv, float phase) {
+void MeshBuilder::cone(vec3 p0, vec3 p1, float r0, float r1, int n, vec2 sideUv, vec2 capUv, float phase,
+                       bool capAtP1) {
     vec3 axis = glm::normalize(p1 - p0);
     vec3 helper = std::fabs(axis.y) < 0.9f ? vec3(0, 1, 0) : vec3(1, 0, 0);
     vec3 u = glm::normalize(glm::cross(helper, axis));
@@ -120,7 +121,7 @@ void MeshBuilder::cone(vec3 p0, vec3 p1, float r0, float r1, int n, vec2 sideUv,
     }
     std::vector<vec3> cap0(ring0.rbegin(), ring0.rend());
     polygon(cap0, capUv);
-    if (r1 > 0) polygon(ring1, capUv);
+    if (r1 > 0 && capAtP1) polygon(ring1, capUv);
 }
 
 eng::MeshData MeshBuilder::take() {

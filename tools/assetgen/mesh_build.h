@@ -41,8 +41,10 @@ public:
     void box(vec3 lo, vec3 hi, vec2 uv);
     // A prism around an axis: an n-gon of radius r from p0 to p1, with caps.
     void cylinder(vec3 p0, vec3 p1, float r, int n, vec2 sideUv, vec2 capUv, float phase = 0);
-    // A cone or truncated cone (r1 may be 0) from p0 (radius r0) to p1.
-    void cone(vec3 p0, vec3 p1, float r0, float r1, int n, vec2 sideUv, vec2 capUv, float phase = 0);
+    // A cone or truncated cone (r1 may be 0) from p0 (radius r0) to p1;
+    // without its cap at p1 where another face closes it there.
+    void cone(vec3 p0, vec3 p1, float r0, float r1, int n, vec2 sideUv, vec2 capUv, float phase = 0,
+              bool capAtP1 = true);
 
     // Applies a transform to every vertex added from now on (positions and
     // normals; the transform must be a rotation, translation and positive scale).

@@ -352,7 +352,12 @@ void stage(AssetOut& out) {
         mb.quadToward(P(top - 0.2f, 0.86f, a0), P(top - 0.2f, 0.86f, a1), P(top - 0.12f, 0.86f, a1),
                       P(top - 0.12f, 0.86f, a0), radial, pal.uv(cell));
     }
-    mb.cone({top - 0.5f, yc, 0}, {top - 0.2f, yc, 0}, 1.0f, 0.86f, n, pal.uv(StageBase), pal.uv(StageSide));
+    // The foot has no top: it would lie inside the stage where the foot meets
+    // the rim, hidden under the disc. Drawn, it cost the pixels of a whole
+    // disc, and won the depth tie along the rim's lower edge (specks of its
+    // dark colour on the lights).
+    mb.cone({top - 0.5f, yc, 0}, {top - 0.2f, yc, 0}, 1.0f, 0.86f, n, pal.uv(StageBase), pal.uv(StageSide), 0,
+            false);
     writeModel(out, "res/stage.c3b", mb);
 }
 
