@@ -68,6 +68,57 @@ bool quadsShowTexelsOneToAPixel(const Mat4& viewProj, const FlatVertex* v, int v
     return true;
 }
 
+std::vector<bool> texelsAmidOneColour(const ImageRgba& image) {
+    const int w = image.width, h = image.height;
+    if (w < 3 || h < 3 || image.pixels.size() != size_t(w) * size_t(h) * 4) return {};
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    std::memcpy(px.data(), image.pixels.data(), px.size() * 4);
+    // Along each row first: a texel and its left and right neighbours.
+    std::vector<uint8_t> rowAlike(px.size(), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 1; x + 1 < w; ++x) {
+            const size_t i = size_t(y) * size_t(w) + size_t(x);
+            rowAlike[i] = px[i - 1] == px[i] && px[i + 1] == px[i];
+        }
+    std::vector<bool> out(px.size(), false);
+    for (int y = 1; y + 1 < h; ++y)
+        for (int x = 1; x + 1 < w; ++x) {
+            const size_t i = size_t(y) * size_t(w) + size_t(x), up = i - size_t(w), down = i + size_t(w);
+            out[i] = rowAlike[i] && rowAlike[up] && rowAlike[down] && px[up] == px[i] && px[down] == px[i];
+        }
+    return out;
+}
+
+std::vector<Vec2> pointsSampled(const MeshData& mesh) {
+    std::vector<Vec2> points;
+    for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+        const float* uv = mesh.vertices[mesh.indices[i]].uv;
+        for (size_t k = 1; k < 3; ++k) {
+            const float* other = mesh.vertices[mesh.indices[i + k]].uv;
+            if (other[0] != uv[0] || other[1] != uv[1]) return {};
+        }
+        points.emplace_back(uv[0], uv[1]);
+    }
+    auto less = [](const Vec2& a, const Vec2& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; };
+    std::sort(points.begin(), points.end(), less);
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    return points;
+}
+
+// A point's texel is floor(u * width): the bilinear filter reads it and a
+// neighbour, and a hair's shift of the point (interpolating one value across
+// a triangle) moves neither beyond the eight round it.
+bool pointsLieAmidOneColour(const std::vector<Vec2>& points, const std::vector<bool>& amid, int width,
+                            int height) {
+    if (points.empty() || amid.size() != size_t(width) * size_t(height)) return false;
+    for (const Vec2& p : points) {
+        const float x = std::floor(p.x * float(width)), y = std::floor(p.y * float(height));
+        if (!(x >= 0 && y >= 0 && x < float(width) && y < float(height))) return false;
+        if (!amid[size_t(y) * size_t(width) + size_t(x)]) return false;
+    }
+    return true;
+}
+
 void DrawList::clear() {
     items_.clear();
     cameras_.clear();

@@ -263,6 +263,8 @@ public:
         g.width = image.width;
         g.height = image.height;
         g.uniform = isUniform(image);
+        // A model's texture (one that tiles) may be a palette of swatches.
+        if (repeat && powerOfTwo && !g.uniform) g.amidOneColour = texelsAmidOneColour(image);
         setFilter(g, g.uniform);
         return id;
     }
@@ -278,6 +280,7 @@ public:
         g.width = image.width;
         g.height = image.height;
         g.uniform = isUniform(image);
+        if (!g.amidOneColour.empty()) g.amidOneColour = texelsAmidOneColour(image);
         setFilter(g, g.uniform);
     }
 
@@ -342,6 +345,7 @@ public:
                      GL_STATIC_DRAW);
         m.indexCount = GLsizei(mesh.indices.size());
         m.indices = mesh.indices;
+        m.pointsSampled = pointsSampled(mesh);
         MeshId id = ++nextId_;
         meshes_[id] = m;
         return id;
@@ -589,14 +593,31 @@ private:
         int width = 0, height = 0;
         bool uniform = false;  // one colour: always sampled nearest
         bool nearest = false, filterSet = false;
+        std::vector<bool> amidOneColour;  // models' textures: texelsAmidOneColour
     };
     struct GpuMesh {
         GLuint vbo = 0, ibo = 0;
         GLsizei indexCount = 0;
         std::vector<uint16_t> indices;  // for draws of some runs of them
+        std::vector<Vec2> pointsSampled;
+        // Whether `pointsSampled` all lie in one colour on the texture last drawn with.
+        TextureId flatWith = 0;
+        uint32_t flatVersion = 0;
+        bool flat = false;
     };
 
-    void drawMeshIndices(const GpuMesh& m, TextureId texture, const Mat4& mvp, const Mat4& model, Vec4 color,
+    // Whether each triangle of `m` samples `t` amid one colour, as last found
+    // for this texture.
+    static bool samplesOneColourEach(GpuMesh& m, TextureId id, const GpuTexture& t) {
+        if (m.flatWith != id || m.flatVersion != t.version) {
+            m.flatWith = id;
+            m.flatVersion = t.version;
+            m.flat = pointsLieAmidOneColour(m.pointsSampled, t.amidOneColour, t.width, t.height);
+        }
+        return m.flat;
+    }
+
+    void drawMeshIndices(GpuMesh& m, TextureId texture, const Mat4& mvp, const Mat4& model, Vec4 color,
                          GLuint ibo, const void* offset, uint32_t indexCount) {
         glUseProgram(meshProg_);
         // Every model winds its faces counter-clockwise seen from outside, and
@@ -617,6 +638,8 @@ private:
         glUniformMatrix3fv(uNormal_, 1, GL_FALSE, &normal[0][0]);
         glUniform4f(uColor_, color.r, color.g, color.b, color.a);
         bindTexture(texture, uMeshTex_);
+        if (auto it = textures_.find(texture); it != textures_.end() && !it->second.uniform)
+            setFilter(it->second, samplesOneColourEach(m, texture, it->second));
         glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
         glEnableVertexAttribArray(0);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <filesystem>
@@ -400,6 +401,53 @@ TEST(DrawList, AModelsBoxHugsItsPositionsAsItTurns) {
     EXPECT_EQ(box(45, &positions), (PixelRect{50 - half - 1, 50 - half - 1, 2 * half + 2, 2 * half + 2}));
     EXPECT_EQ(box(45, nullptr), (PixelRect{20, 20, 60, 60})) << "its bounds turned: 28 pixels out, clamped";
     EXPECT_EQ(box(0, &positions), (PixelRect{29, 29, 42, 42})) << "turned back";
+}
+
+// A mesh whose every triangle samples one point amid one colour of its
+// texture (a palette's swatch centre) looks the same sampled nearest; a
+// point near a swatch's edge, in a noisy swatch, or a triangle spread over
+// the texture does not.
+TEST(DrawList, OnlyMeshesSamplingPointsAmidOneColourCanBeSampledNearest) {
+    // 16 x 16: four swatches of 8 x 8, the lower right one noisy.
+    ImageRgba palette;
+    palette.width = palette.height = 16;
+    palette.pixels.resize(16 * 16 * 4);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            uint8_t* p = &palette.pixels[size_t(y * 16 + x) * 4];
+            const int swatch = (y / 8) * 2 + x / 8;
+            p[0] = uint8_t(60 * swatch + (swatch == 3 ? (x * 7 + y * 3) % 5 : 0));
+            p[1] = p[2] = 100;
+            p[3] = 255;
+        }
+    const std::vector<bool> amid = texelsAmidOneColour(palette);
+    auto mesh = [](std::vector<std::array<float, 2>> uvs) {
+        MeshData m;
+        for (const auto& uv : uvs) {
+            MeshVertex v{};
+            v.uv[0] = uv[0];
+            v.uv[1] = uv[1];
+            m.indices.push_back(uint16_t(m.vertices.size()));
+            m.vertices.push_back(v);
+        }
+        return m;
+    };
+    const float c0 = 4 / 16.0f, c1 = 12 / 16.0f;  // swatch centres, on a texel corner
+    struct Case {
+        const char* name;
+        MeshData mesh;
+        bool nearest;
+    };
+    const Case cases[] = {
+        {"two faces on two swatch centres", mesh({{c0, c0}, {c0, c0}, {c0, c0}, {c1, c0}, {c1, c0}, {c1, c0}}), true},
+        {"a face a texel from its swatch's edge", mesh({{7.5f / 16, c0}, {7.5f / 16, c0}, {7.5f / 16, c0}}), false},
+        {"a face on the noisy swatch", mesh({{c1, c1}, {c1, c1}, {c1, c1}}), false},
+        {"a face spread over one swatch", mesh({{c0, c0}, {c0 + 0.01f, c0}, {c0, c0}}), false},
+        {"a face on the image's border", mesh({{0, c0}, {0, c0}, {0, c0}}), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pointsLieAmidOneColour(pointsSampled(c.mesh), amid, 16, 16), c.nearest) << c.name;
+    EXPECT_EQ(pointsSampled(cases[0].mesh).size(), 2u) << "each point once";
 }
 
 TEST(DrawOrder, ChildrenByLocalZThenOrderOfAdding) {

@@ -55,6 +55,20 @@ bool quadsShowTexelsOneToAPixel(const Mat4& viewProj, const FlatVertex* vertices
                                 const uint16_t* indices, int indexCount, int texWidth, int texHeight,
                                 const PixelRect& view);
 
+// Texels whose eight neighbours all have their colour (none on the image's
+// border), by row as stored: wherever a point inside one of them lies, the
+// bilinear filter reads that colour alone.
+std::vector<bool> texelsAmidOneColour(const ImageRgba& image);
+// The texture points a mesh samples, when each of its triangles samples one
+// (the generator's palette meshes: a swatch's centre for a whole face);
+// empty when any triangle spreads over the texture.
+std::vector<Vec2> pointsSampled(const MeshData& mesh);
+// True when there are points and every one lies on a texel amid one colour
+// (`amid` from texelsAmidOneColour of a `width` x `height` image): a mesh
+// sampling only them shows the same colours sampled nearest as bilinear.
+bool pointsLieAmidOneColour(const std::vector<Vec2>& points, const std::vector<bool>& amid, int width,
+                            int height);
+
 // The pixels of `view` a model-space box may touch under `mvp`, a pixel wider
 // on every side; all of `view` when part of the box is at or behind the eye.
 PixelRect projectedBox(const Mat4& mvp, Vec3 boundsMin, Vec3 boundsMax, const PixelRect& view);
