@@ -540,8 +540,12 @@ bool Director::drawInPartOverKeptPicture(DrawList& list, const std::vector<Pixel
     // kept, then drawn over with the rest.
     list.submitRegions(*gfx_, plan.regions, 0, split);
     for (const PixelRect& r : plan.regions) gfx_->keepViewPicture(kept_, r);
+    // The copy sets depth far where the backend can: the models above need
+    // no pass of their own for it.
+    const bool far = gfx_->setFarDepthUnderFlats(true);
     drawKeptPicture(regions);
-    list.submitRegions(*gfx_, regions, split);
+    if (far) gfx_->setFarDepthUnderFlats(false);
+    list.submitRegions(*gfx_, regions, split, SIZE_MAX, far);
     return true;
 }
 

@@ -11,7 +11,8 @@
 
 namespace eng {
 
-void DrawList::submitRegions(Gfx& gfx, const std::vector<PixelRect>& regions, size_t first, size_t last) {
+void DrawList::submitRegions(Gfx& gfx, const std::vector<PixelRect>& regions, size_t first, size_t last,
+                             bool depthFar) {
     assert(described_);
     assert(regions.size() < 65536);
     if (regions.empty()) return;
@@ -21,7 +22,7 @@ void DrawList::submitRegions(Gfx& gfx, const std::vector<PixelRect>& regions, si
     if (first == 0) {
         clearRegions(gfx, regions);
     } else {
-        depthDirty_.assign(regions.size(), 1);  // the caller has given them their colour
+        depthDirty_.assign(regions.size(), !depthFar);  // the caller has given them their colour
     }
 
     // Where depth is still stale, an order with models sets it far where it draws.

@@ -138,8 +138,10 @@ public:
     // draws there what meets them, the pixels outside left as they are. Only
     // the items [first, last) in draw order; from a `first` past 0 the
     // regions are not cleared (the caller gave them their colour), only
-    // their depth set far for the models.
-    void submitRegions(Gfx& gfx, const std::vector<PixelRect>& regions, size_t first = 0, size_t last = SIZE_MAX);
+    // their depth set far for the models, unless `depthFar` says the caller
+    // did that too.
+    void submitRegions(Gfx& gfx, const std::vector<PixelRect>& regions, size_t first = 0, size_t last = SIZE_MAX,
+                       bool depthFar = false);
     // After `describe`: where in draw order a frame can be drawn over a kept
     // picture of what lies under it. The place of the first particle, when
     // its emitter has many (snow falling over the whole scene, which changes
