@@ -227,6 +227,7 @@ public:
         white.width = white.height = 1;
         white.pixels = {255, 255, 255, 255};
         white_ = createTexture(white, false, "white");
+        warmViewCopy();
     }
 
     ~GlesGfx() override {
@@ -308,6 +309,19 @@ public:
         g.height = height;
         setFilter(g, true);
         return id;
+    }
+
+    // A software renderer builds its copy from the view into a texture the
+    // first time one is asked for (llvmpipe: some 20 ms). One pixel copied
+    // here, at launch, spares the first screen that keeps a picture of the
+    // view (the track selection, a race) that frame.
+    void warmViewCopy() {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 1, 1);
+        glDeleteTextures(1, &t);
     }
 
     void keepViewPicture(TextureId id, const PixelRect& rect) override {
