@@ -169,6 +169,8 @@ ImageHull hullOf(const ImageRgba& image) {
         hull.corners[hull.count++] = uv;
     }
     if (hull.count > 1 && glm::distance(hull.corners[0], hull.corners[hull.count - 1]) < 1e-5f) --hull.count;
+    hull.lo = {left / float(w), top / float(h)};
+    hull.hi = {right / float(w), bottom / float(h)};
     return hull;
 }
 

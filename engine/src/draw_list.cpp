@@ -240,28 +240,21 @@ void DrawList::addQuad(TextureId texture, Blend blend, const Mat4& world, float 
     const bool whole = std::fabs(u1 - u0) == 1.0f && std::fabs(v1 - v0) == 1.0f && std::min(u0, u1) == 0.0f &&
                        std::min(v0, v1) == 0.0f;
     if (!whole) return;
-    // The hull on the quad, under the same matrix: it turns and swells with
-    // the quad. Not for an opaque draw, which keeps what alpha 0 discards.
+    // The box round the hull on the quad, where the quad's corners put its
+    // texture coordinates: it turns and swells with the quad. Not for an
+    // opaque draw, which keeps what alpha 0 discards.
     if (hull && hull->count >= 3 && blend != Blend::Opaque) {
-        items_.back().hullFirst = uint32_t(hullVertices_.size());
-        items_.back().hullCorners = uint8_t(hull->count);
-        auto corner = [&](Vec2 uv) {
-            const Vec4 p = world * Vec4((uv.x - u0) / (u1 - u0) * w, (uv.y - v0) / (v1 - v0) * h, 0, 1);
-            hullVertices_.push_back({p.x, p.y, p.z, uv.x, uv.y, r, g, b, a});
-        };
-        Vec2 lo(1), hi(0);
-        for (int k = 0; k < hull->count; ++k) {
-            lo = glm::min(lo, hull->corners[k]);
-            hi = glm::max(hi, hull->corners[k]);
+        items_.back().hull = hull;
+        items_.back().hullBox = uint32_t(hullVertices_.size());
+        const Vec3 o(v[0].x, v[0].y, v[0].z), du = Vec3(v[1].x, v[1].y, v[1].z) - o,
+            dv = Vec3(v[2].x, v[2].y, v[2].z) - o;
+        const float bu[2] = {u0 < u1 ? hull->lo.x : hull->hi.x, u0 < u1 ? hull->hi.x : hull->lo.x};
+        const float bv[2] = {v0 < v1 ? hull->lo.y : hull->hi.y, v0 < v1 ? hull->hi.y : hull->lo.y};
+        for (int k = 0; k < 4; ++k) {
+            const float tu = bu[k & 1], tv = bv[k >> 1];
+            const Vec3 p = o + du * ((tu - u0) / (u1 - u0)) + dv * ((tv - v0) / (v1 - v0));
+            hullVertices_.push_back({p.x, p.y, p.z, tu, tv, r, g, b, a});
         }
-        // The box round it first, its corners laid out as the quad's.
-        const float bu0 = u0 < u1 ? lo.x : hi.x, bu1 = u0 < u1 ? hi.x : lo.x;
-        const float bv0 = v0 < v1 ? lo.y : hi.y, bv1 = v0 < v1 ? hi.y : lo.y;
-        corner({bu0, bv0});
-        corner({bu1, bv0});
-        corner({bu0, bv1});
-        corner({bu1, bv1});
-        for (int k = 0; k < hull->count; ++k) corner(hull->corners[k]);
     }
     // The image's ellipse, its half axes the quad's half edges times the
     // reach: the box round it in world space holds every pixel it colours,
@@ -364,20 +357,13 @@ PixelRect DrawList::boxOf(const Item& it, const PixelRect& vp) {
         return md.positions ? modelBox(it, mvp, vp) : projectedBox(mvp, md.boundsMin, md.boundsMax, vp);
     }
     ScreenBounds b;
-    for (uint32_t k = 0; k < it.vertexCount; ++k) {
-        const FlatVertex& v = vertices_[it.firstVertex + k];
+    // Outside its hull's box a quad colours nothing, drawn whole or not.
+    const FlatVertex* corners = it.hull ? &hullVertices_[it.hullBox] : &vertices_[it.firstVertex];
+    for (uint32_t k = 0; k < (it.hull ? 4 : it.vertexCount); ++k) {
+        const FlatVertex& v = corners[k];
         if (!b.add(m, Vec4(v.x, v.y, v.z, 1))) return vp;
     }
-    PixelRect box = b.pixels(vp);
-    // Outside its hull a quad colours nothing, drawn as the hull or not.
-    if (it.hullCorners > 0) {
-        ScreenBounds hb;
-        for (uint32_t k = 0; k < it.hullCorners; ++k) {
-            const FlatVertex& v = hullVertices_[it.hullFirst + 4 + k];
-            hb.add(m, Vec4(v.x, v.y, v.z, 1));  // inside the quad: in front of the eye as its corners are
-        }
-        box = box.intersect(hb.pixels(vp));
-    }
+    const PixelRect box = b.pixels(vp);
     if (!it.narrow) return box;
     const auto& [lo, hi] = narrow_[it.narrow - 1];
     return box.intersect(projectedBox(m, lo, hi, vp));
@@ -435,7 +421,7 @@ void DrawList::describe(const PixelRect& viewport, const Gfx& gfx, FramePicture&
         PixelRect box = boxOf(it, viewport);
         // A texel-exact quad stays one: it is sampled nearest, and cut into
         // pieces where a frame is redrawn in part.
-        it.shape = it.hullCorners == 0 || it.texelExact || !hullsOn_ ? Shape::Quad
+        it.shape = !it.hull || it.texelExact || !hullsOn_ ? Shape::Quad
                    : box.area() >= kHullMinPixels       ? Shape::Hull
                                                         : Shape::HullBox;
         boxes_[order_[k]] = box;
@@ -560,15 +546,26 @@ const std::vector<PixelRect>& DrawList::partBoxes(const std::vector<MeshPart>& p
 void DrawList::appendDrawn(const Item& o) {
     const uint16_t base = uint16_t(batchVertices_.size());
     if (o.shape == Shape::HullBox) {
-        const auto first = hullVertices_.begin() + o.hullFirst;
+        const auto first = hullVertices_.begin() + o.hullBox;
         batchVertices_.insert(batchVertices_.end(), first, first + 4);
         for (uint16_t k : kQuadIndices) batchIndices_.push_back(uint16_t(base + k));
         return;
     }
     if (o.shape == Shape::Hull) {
-        const auto first = hullVertices_.begin() + o.hullFirst + 4;
-        batchVertices_.insert(batchVertices_.end(), first, first + o.hullCorners);
-        for (uint16_t k = 1; k + 1 < o.hullCorners; ++k) {  // a fan: the hull is convex
+        // Its corners on the box round it, where the box's corners put their
+        // texture coordinates.
+        const FlatVertex* box = &hullVertices_[o.hullBox];
+        const Vec3 at(box[0].x, box[0].y, box[0].z), du = Vec3(box[1].x, box[1].y, box[1].z) - at,
+            dv = Vec3(box[2].x, box[2].y, box[2].z) - at;
+        for (int k = 0; k < o.hull->count; ++k) {
+            const Vec2 uv = o.hull->corners[k];
+            const Vec3 p = at + du * ((uv.x - box[0].u) / (box[1].u - box[0].u)) +
+                           dv * ((uv.y - box[0].v) / (box[2].v - box[0].v));
+            FlatVertex c = box[0];
+            c.x = p.x, c.y = p.y, c.z = p.z, c.u = uv.x, c.v = uv.y;
+            batchVertices_.push_back(c);
+        }
+        for (uint16_t k = 1; k + 1 < o.hull->count; ++k) {  // a fan: the hull is convex
             batchIndices_.push_back(base);
             batchIndices_.push_back(uint16_t(base + k));
             batchIndices_.push_back(uint16_t(base + k + 1));

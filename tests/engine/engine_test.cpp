@@ -955,6 +955,9 @@ TEST(Assets, ATexturesHullHoldsAllItsFilterColoursAndLittleElse) {
         ASSERT_EQ(hull.count >= 3, c.hull);
         if (!c.hull) continue;
         EXPECT_LE(hull.count, 8);
+        for (int k = 0; k < hull.count; ++k)  // the box a quad is drawn as holds it
+            EXPECT_TRUE(glm::all(glm::greaterThanEqual(hull.corners[k], hull.lo)) &&
+                        glm::all(glm::lessThanEqual(hull.corners[k], hull.hi)));
         ImageHull texels = hull;  // in texels
         for (int k = 0; k < texels.count; ++k) texels.corners[k] *= float(n);
         EXPECT_LE(hullArea(texels), c.mostArea);
@@ -976,6 +979,7 @@ TEST(DrawList, AQuadWithAHullDrawsItWhereTheQuadShowsItsTexels) {
                              {0.7f, 0.9f}, {0.3f, 0.9f}, {0.1f, 0.7f}, {0.1f, 0.3f}};
     std::copy(std::begin(corners), std::end(corners), hull.corners);
     hull.count = 8;
+    hull.lo = {0.1f, 0.1f}, hull.hi = {0.9f, 0.9f};
     struct Drawn : RecordingGfx {
         std::vector<FlatVertex> vertices;
         std::vector<uint16_t> indices;

@@ -186,11 +186,12 @@ private:
         Vec4 color;
         ItemKey key;
         uint32_t narrow;  // 1 + the index in narrow_ of the box it changes pixels in, or 0
-        // A quad of a texture with a hull: at hullVertices_[hullFirst...) the
-        // box round the hull as a quad (four corners), then the hull's corners.
-        uint32_t hullFirst;
-        uint8_t hullCorners;  // 0: no hull
-        Shape shape;          // what it is drawn as (from `describe`)
+        // A quad of a texture with a hull (the texture's, which outlives the
+        // frame): the box round it on the quad, four corners laid out as the
+        // quad's, at hullVertices_[hullBox...).
+        const ImageHull* hull;
+        uint32_t hullBox;
+        Shape shape;  // what it is drawn as (from `describe`)
     };
     Item& newItem(Pass pass, TextureId texture);
     void sort();
@@ -204,7 +205,7 @@ private:
     // box round its hull, or its hull.
     void appendDrawn(const Item& it);
     size_t drawnVertexCount(const Item& it) const {
-        return it.shape == Shape::Hull ? it.hullCorners : it.shape == Shape::HullBox ? 4 : it.vertexCount;
+        return it.shape == Shape::Hull ? size_t(it.hull->count) : it.shape == Shape::HullBox ? 4 : it.vertexCount;
     }
     // Where the draw order of pass_[i] ends in pass_.
     size_t orderEnd(size_t i) const;

@@ -47,6 +47,7 @@ struct ImageRgba {
 struct ImageHull {
     Vec2 corners[8];
     int count = 0;
+    Vec2 lo{0}, hi{1};  // the box round it
 };
 
 class Gfx {
