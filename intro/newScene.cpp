@@ -26,7 +26,11 @@ constexpr float kNameGap = 30;
 // from this many frames later one of its images or models is made a frame
 // (a few milliseconds each), all ready long before the name has gone.
 constexpr int kReadyAfter = 40;
+// Its backdrop, the largest (5.8 MB decoded), only at the name's end (it
+// goes 156 frames after it came): decoded from the first of these frames
+// on, made at the second.
 constexpr const char* kGarageBackdrop = "res/bg.jpg";
+constexpr int kBackdropDecodedAfter = 125, kBackdropMadeAfter = 140;
 
 }  // namespace
 
@@ -122,9 +126,9 @@ void newScene::nameAppear() {
     makerName_ = name.get();
     addChild(name);
     // 2.6 s before the garage: its set-up would otherwise decode and upload
-    // them all in its one frame. Not its backdrop: held beside the splash's
-    // own pictures, it would take the splash past the memory the garage
-    // itself needs.
+    // them all in its one frame. Its backdrop comes last: held the whole
+    // time beside the splash's own pictures, it would take the splash past
+    // the memory the garage itself needs.
     garageImages_ = screenImages("garage");
     std::erase(garageImages_, std::string(kGarageBackdrop));
     garageModels_ = screenModels("garage");
@@ -134,13 +138,15 @@ void newScene::nameAppear() {
 }
 
 void newScene::update(float) {
-    if (--readyIn_ > 0) return;
     Assets& assets = Director::get().assets();
+    if (++nameFrames_ == kBackdropDecodedAfter) assets.decodeForLater({kGarageBackdrop});
+    if (--readyIn_ > 0) return;
     if (readyImages_.size() < garageImages_.size()) {
         readyImages_.push_back(assets.texture(garageImages_[readyImages_.size()]));
     } else if (readyModels_.size() < garageModels_.size()) {
         readyModels_.push_back(assets.mesh(garageModels_[readyModels_.size()]));
-    } else {
+    } else if (nameFrames_ >= kBackdropMadeAfter) {
+        readyImages_.push_back(assets.texture(kGarageBackdrop));
         unscheduleUpdate();
     }
 }

@@ -51,4 +51,5 @@ private:
     std::vector<std::shared_ptr<eng::Texture>> readyImages_;
     std::vector<std::shared_ptr<eng::Mesh>> readyModels_;
     int readyIn_ = 0;  // frames until the next one is made
+    int nameFrames_ = 0;  // frames since the name came
 };
