@@ -419,7 +419,8 @@ void Director::render(int bufferAge) {
     // followed this frame's picture, which the view then shows.
     if (const size_t split = list.backdropSplit(); split > 0) {
         const bool drawn = plan.full ? drawOverKeptPicture(list, view, split, 0)
-                                     : drawInPartOverKeptPicture(list, plan.regions, split);
+                                     : worthTheKeptBackdrop(plan.regions) &&
+                                           drawInPartOverKeptPicture(list, plan.regions, split);
         if (drawn) {
             gfx_->endFrame();
             ++(plan.full ? redraws_.full : redraws_.partial);
@@ -522,6 +523,19 @@ void Director::drawKeptPicture(const std::vector<PixelRect>& rects) {
                    keptIndices_.data(), int(keptIndices_.size()));
 }
 
+// Whether a frame in part over a backdrop kept in a picture pays. A change
+// to the backdrop is copied into the picture, and on a renderer that draws
+// on many threads a copy from the view waits for them all (llvmpipe: 0.3 to
+// 0.5 ms at 15 threads, what redrawing some 50k pixels of a race's backdrop
+// costs there): small regions (a race's opening, where the player's ring
+// moves over the backdrop) are drawn the usual way. The picture's own
+// planner has not followed them: it still tells what changed since.
+bool Director::worthTheKeptBackdrop(const std::vector<PixelRect>& regions) const {
+    long long area = 0;
+    for (const PixelRect& r : regions) area += r.area();
+    return area >= kKeptBackdropArea;
+}
+
 // A frame drawn in part over a backdrop kept in a picture: the regions take
 // their colour from it instead of the backdrop's draws (the ground, road and
 // scenery models under a race's cars; a shade and a light blended over an
@@ -536,16 +550,21 @@ bool Director::drawInPartOverKeptPicture(DrawList& list, const std::vector<Pixel
         keptFresh_ = false;  // kept again by the next frame drawn in full
         return false;
     }
-    // What changed in the backdrop lies inside the regions: drawn there,
-    // kept, then drawn over with the rest.
+    // What changed in the backdrop since the picture was last kept is drawn
+    // there and kept. Where that reaches past this frame's regions (frames
+    // since drawn the usual way, the same boxes merged another way), the
+    // rest is drawn there too.
     list.submitRegions(*gfx_, plan.regions, 0, split);
     for (const PixelRect& r : plan.regions) gfx_->keepViewPicture(kept_, r);
+    keptRegions_.assign(regions.begin(), regions.end());
+    keptRegions_.insert(keptRegions_.end(), plan.regions.begin(), plan.regions.end());
+    keptRegions_ = disjointRegions(keptRegions_);
     // The copy sets depth far where the backend can: the models above need
     // no pass of their own for it.
     const bool far = gfx_->setFarDepthUnderFlats(true);
-    drawKeptPicture(regions);
+    drawKeptPicture(keptRegions_);
     if (far) gfx_->setFarDepthUnderFlats(false);
-    list.submitRegions(*gfx_, regions, split, SIZE_MAX, far);
+    list.submitRegions(*gfx_, keptRegions_, split, SIZE_MAX, far);
     return true;
 }
 
