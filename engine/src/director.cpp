@@ -401,6 +401,10 @@ void Director::render(int bufferAge) {
         return;
     }
     list.describe(view, *gfx_, picture_);
+    // The camera moved this frame and the one before (the crash's shake).
+    cameraMoving_ = picture_.cameras != cameras_[0] && cameras_[0] != cameras_[1];
+    cameras_[1] = cameras_[0];
+    cameras_[0] = picture_.cameras;
     if (const size_t split = list.overlaySplit(); split > 0 && drawOverKeptPicture(list, view, split, bufferAge)) {
         // The next frame drawn the usual way starts from nothing it can trust.
         planner_.forget();
@@ -472,7 +476,8 @@ bool Director::drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t
     }
     if (plan.full) {
         list.submit(*gfx_, 0, split);
-        gfx_->keepViewPicture(kept_, view);
+        // Under a camera that keeps moving the picture would serve no frame.
+        if (!cameraMoving_) gfx_->keepViewPicture(kept_, view);
     } else {
         // Last frame's picture (with the depth the snow above never writes;
         // models above a backdrop clear it first), then what changed, kept
@@ -481,7 +486,7 @@ bool Director::drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t
         list.submitRegions(*gfx_, plan.regions, 0, split);
         for (const PixelRect& r : plan.regions) gfx_->keepViewPicture(kept_, r);
     }
-    keptFresh_ = true;
+    keptFresh_ = !plan.full || !cameraMoving_;
     if (overInPart) {
         overRegions_.insert(overRegions_.end(), plan.regions.begin(), plan.regions.end());
         list.coverOverlay(split, overRegions_);
