@@ -39,8 +39,9 @@ struct Texture {
     // lies inside the ellipse inscribed in the image, scaled by this. About
     // 1 for a round puff or an oval ring, 1.41 or more where the corners show.
     float reach = 2.0f;
-    // The polygon a quad showing all of it is drawn as (fewer pixels to fill
-    // than the square, the same picture); none where it would save little.
+    // Where a quad showing all of it colours any pixel: it is drawn as the
+    // box round this, or as this when large (fewer pixels to fill than the
+    // square, the same picture). None where it would save little.
     ImageHull hull;
     // The colour every texel of a large image of one colour shares (a
     // shadow): the GPU holds it white, its alpha alone, and whatever draws it
