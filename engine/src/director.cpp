@@ -405,7 +405,7 @@ void Director::render(int bufferAge) {
     cameraMoving_ = picture_.cameras != cameras_[0] && cameras_[0] != cameras_[1];
     cameras_[1] = cameras_[0];
     cameras_[0] = picture_.cameras;
-    if (const size_t split = list.overlaySplit(); split > 0 && drawOverKeptPicture(list, view, split, bufferAge)) {
+    if (const size_t split = list.overlaySplit(); split > 0 && drawOverKeptPicture(list, view, split, false, bufferAge)) {
         // The next frame drawn the usual way starts from nothing it can trust.
         planner_.forget();
         overShown_ = true;
@@ -422,9 +422,8 @@ void Director::render(int bufferAge) {
     // it; a frame in part takes it back where it redraws. The planner
     // followed this frame's picture, which the view then shows.
     if (const size_t split = list.backdropSplit(); split > 0) {
-        const bool drawn = plan.full ? drawOverKeptPicture(list, view, split, 0)
-                                     : worthTheKeptBackdrop(plan.regions) &&
-                                           drawInPartOverKeptPicture(list, plan.regions, split);
+        const bool drawn = plan.full ? drawOverKeptPicture(list, view, split, true, 0)
+                                     : drawInPartOverKeptPicture(list, plan.regions, split);
         if (drawn) {
             gfx_->endFrame();
             ++(plan.full ? redraws_.full : redraws_.partial);
@@ -454,26 +453,30 @@ void Director::render(int bufferAge) {
 // (`overlayAge` 1), the picture is put back where the snow and what lies
 // above it (the panels) were and are, and they are drawn there; otherwise
 // the picture is drawn over the whole view, then all that lies above it.
-// With `overlayAge` 0 (a frame in full over a backdrop) it is always so.
-bool Director::drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t split, int overlayAge) {
+// A `backdrop` (the orders under a race's cars) is kept the same way,
+// without what moves over its models (the player's ring): that is drawn
+// again whole where it is, which spares copying the picture anew each frame.
+bool Director::drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t split, bool backdrop,
+                                   int overlayAge) {
     if (!kept_ || keptView_ != view) {
         dropKeptPicture();
         kept_ = gfx_->createViewPicture(view.w, view.h);
         if (!kept_) return false;
         keptView_ = view;
     }
-    under_.viewport = over_.viewport = picture_.viewport;
-    under_.cameras = over_.cameras = picture_.cameras;
-    under_.items.assign(picture_.items.begin(), picture_.items.begin() + long(split));
+    takeUnder(list, split, backdrop);
     RedrawPlan plan = keptPlanner_.plan(under_, keptFresh_ ? 1 : 0);
     keptUsed_ = !plan.full;
     bool overInPart = false;
-    if (overlayAge > 0) {
+    if (!backdrop && overlayAge > 0) {
+        over_.viewport = picture_.viewport;
+        over_.cameras = picture_.cameras;
         over_.items.assign(picture_.items.begin() + long(split), picture_.items.end());
         overRegions_.clear();
         const bool canPart = overShown_ && overlayAge == 1 && !plan.full;
         overInPart = overPlanner_.follow(over_, canPart ? &overRegions_ : nullptr);
     }
+    list.leaveOutOverModels(backdrop);
     if (plan.full) {
         list.submit(*gfx_, 0, split);
         // Under a camera that keeps moving the picture would serve no frame.
@@ -486,6 +489,7 @@ bool Director::drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t
         list.submitRegions(*gfx_, plan.regions, 0, split);
         for (const PixelRect& r : plan.regions) gfx_->keepViewPicture(kept_, r);
     }
+    list.leaveOutOverModels(false);
     keptFresh_ = !plan.full || !cameraMoving_;
     if (overInPart) {
         overRegions_.insert(overRegions_.end(), plan.regions.begin(), plan.regions.end());
@@ -502,7 +506,23 @@ bool Director::drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t
         drawKeptPicture({view});
     }
     list.submit(*gfx_, split);
+    if (backdrop) {
+        // What was left out, and all over it, drawn again where it is.
+        list.boxesOverModels(0, split, movingRegions_);
+        if (!movingRegions_.empty())
+            list.submitRegions(*gfx_, disjointRegions(mergeRegions(movingRegions_, RedrawPlanner::kMaxRegions)));
+    }
     return true;
+}
+
+// The signatures of what a kept picture holds: the items before `split`,
+// for a backdrop without what is drawn over its models.
+void Director::takeUnder(const DrawList& list, size_t split, bool backdrop) {
+    under_.viewport = picture_.viewport;
+    under_.cameras = picture_.cameras;
+    under_.items.clear();
+    for (size_t k = 0; k < split; ++k)
+        if (!backdrop || !list.overModels(k)) under_.items.push_back(picture_.items[k]);
 }
 
 // The kept picture inside `rects` (framebuffer pixels, in the view), one
@@ -528,28 +548,17 @@ void Director::drawKeptPicture(const std::vector<PixelRect>& rects) {
                    keptIndices_.data(), int(keptIndices_.size()));
 }
 
-// Whether a frame in part over a backdrop kept in a picture pays. A change
-// to the backdrop is copied into the picture, and on a renderer that draws
-// on many threads a copy from the view waits for them all (llvmpipe: 0.3 to
-// 0.5 ms at 15 threads, what redrawing some 50k pixels of a race's backdrop
-// costs there): small regions (a race's opening, where the player's ring
-// moves over the backdrop) are drawn the usual way. The picture's own
-// planner has not followed them: it still tells what changed since.
-bool Director::worthTheKeptBackdrop(const std::vector<PixelRect>& regions) const {
-    long long area = 0;
-    for (const PixelRect& r : regions) area += r.area();
-    return area >= kKeptBackdropArea;
-}
-
 // A frame drawn in part over a backdrop kept in a picture: the regions take
 // their colour from it instead of the backdrop's draws (the ground, road and
 // scenery models under a race's cars; a shade and a light blended over an
-// image in the track selection), then what lies above.
+// image in the track selection), then what lies above. The picture leaves
+// out what moves over the backdrop's models (the player's ring): kept with
+// it, it would be copied into the picture again every frame, and on a
+// renderer of many threads a copy from the view waits for them all
+// (llvmpipe: 0.3 to 0.5 ms at 15 threads).
 bool Director::drawInPartOverKeptPicture(DrawList& list, const std::vector<PixelRect>& regions, size_t split) {
     if (!kept_ || !keptFresh_) return false;
-    under_.viewport = picture_.viewport;
-    under_.cameras = picture_.cameras;
-    under_.items.assign(picture_.items.begin(), picture_.items.begin() + long(split));
+    takeUnder(list, split, true);
     RedrawPlan plan = keptPlanner_.plan(under_, 1);
     if (plan.full) {
         keptFresh_ = false;  // kept again by the next frame drawn in full
@@ -559,17 +568,35 @@ bool Director::drawInPartOverKeptPicture(DrawList& list, const std::vector<Pixel
     // there and kept. Where that reaches past this frame's regions (frames
     // since drawn the usual way, the same boxes merged another way), the
     // rest is drawn there too.
+    list.leaveOutOverModels(true);
     list.submitRegions(*gfx_, plan.regions, 0, split);
+    list.leaveOutOverModels(false);
     for (const PixelRect& r : plan.regions) gfx_->keepViewPicture(kept_, r);
     keptRegions_.assign(regions.begin(), regions.end());
     keptRegions_.insert(keptRegions_.end(), plan.regions.begin(), plan.regions.end());
     keptRegions_ = disjointRegions(keptRegions_);
-    // The copy sets depth far where the backend can: the models above need
-    // no pass of their own for it.
-    const bool far = gfx_->setFarDepthUnderFlats(true);
-    drawKeptPicture(keptRegions_);
-    if (far) gfx_->setFarDepthUnderFlats(false);
-    list.submitRegions(*gfx_, keptRegions_, split, SIZE_MAX, far);
+    // Where something moves over the backdrop's models (the picture lacks
+    // it) the regions are drawn the usual way; the rest of them takes the
+    // picture. The copy sets depth far where the backend can: the models
+    // above need no pass of their own for it.
+    list.boxesOverModels(0, split, movingRegions_);
+    usualRegions_.clear();
+    for (const PixelRect& m : movingRegions_)
+        for (const PixelRect& r : keptRegions_)
+            if (PixelRect piece = m.intersect(r); !piece.empty()) usualRegions_.push_back(piece);
+    usualRegions_ = disjointRegions(usualRegions_);
+    const size_t usual = usualRegions_.size();
+    usualRegions_.insert(usualRegions_.end(), keptRegions_.begin(), keptRegions_.end());
+    keptRegions_ = disjointRegions(usualRegions_);
+    keptRegions_.erase(keptRegions_.begin(), keptRegions_.begin() + long(usual));
+    usualRegions_.resize(usual);
+    if (!keptRegions_.empty()) {
+        const bool far = gfx_->setFarDepthUnderFlats(true);
+        drawKeptPicture(keptRegions_);
+        if (far) gfx_->setFarDepthUnderFlats(false);
+        list.submitRegions(*gfx_, keptRegions_, split, SIZE_MAX, far);
+    }
+    list.submitRegions(*gfx_, usualRegions_);
     return true;
 }
 

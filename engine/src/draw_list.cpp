@@ -134,6 +134,7 @@ void DrawList::clear() {
     sourceItems_ = 0;
     modelCount_ = 0;
     sorted_ = described_ = false;
+    leaveOutOverModels_ = false;
     // Boxes of models not drawn (or not drawn in part) last frame are let go.
     ++frame_;
     for (auto it = partBoxes_.begin(); it != partBoxes_.end();)
@@ -427,7 +428,31 @@ void DrawList::describe(const PixelRect& viewport, const Gfx& gfx, FramePicture&
         boxes_[order_[k]] = box;
         out.items[k] = {it.key, hashOf(it, gfx), box};
     }
+    // What each order with models draws over them, depth tested against them.
+    overModels_.assign(order_.size(), 0);
+    for (size_t k = 0; k < order_.size();) {
+        const size_t end = orderEndOf(k);
+        if (items_[order_[k]].pass == Pass::Model)
+            for (size_t j = k; j < end; ++j) overModels_[j] = items_[order_[j]].pass != Pass::Model;
+        k = end;
+    }
     described_ = true;
+}
+
+size_t DrawList::orderEndOf(size_t k) const {
+    const Item& first = items_[order_[k]];
+    size_t end = k;
+    while (end < order_.size() && items_[order_[end]].sheet == first.sheet &&
+           items_[order_[end]].globalZ == first.globalZ)
+        ++end;
+    return end;
+}
+
+void DrawList::boxesOverModels(size_t first, size_t last, std::vector<PixelRect>& out) const {
+    assert(described_);
+    out.clear();
+    for (size_t k = first; k < std::min(last, order_.size()); ++k)
+        if (overModels_[k] && !boxes_[order_[k]].empty()) out.push_back(boxes_[order_[k]]);
 }
 
 size_t DrawList::orderEnd(size_t i) const {
@@ -443,7 +468,9 @@ void DrawList::submit(Gfx& gfx, size_t first, size_t last) {
     sort();
     last = std::min(last, order_.size());
     first = std::min(first, last);
-    pass_.assign(order_.begin() + long(first), order_.begin() + long(last));
+    pass_.clear();
+    for (size_t k = first; k < last; ++k)
+        if (!leaveOutOverModels_ || !overModels_[k]) pass_.push_back(order_[k]);
     if (first == 0) gfx.clear(nullptr, modelCount_ > 0);
 
     bool depthDirty = first > 0;
@@ -486,14 +513,9 @@ size_t DrawList::backdropSplit() const {
     assert(described_);
     // Orders are runs of one sheet and global z; an order with models has
     // them first.
-    size_t k = 0, split = 0;
-    while (k < order_.size()) {
-        const Item& first = items_[order_[k]];
-        if (first.pass == Pass::Model) split = k;
-        while (k < order_.size() && items_[order_[k]].sheet == first.sheet &&
-               items_[order_[k]].globalZ == first.globalZ)
-            ++k;
-    }
+    size_t split = 0;
+    for (size_t k = 0; k < order_.size(); k = orderEndOf(k))
+        if (items_[order_[k]].pass == Pass::Model) split = k;
     return split >= 2 ? split : 0;
 }
 

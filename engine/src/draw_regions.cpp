@@ -63,6 +63,7 @@ void DrawList::findRegionsMet(const std::vector<PixelRect>& regions, size_t firs
     metStart_.assign(1, 0);
     inside_.clear();
     for (size_t k = first; k < last; ++k) {
+        if (leaveOutOverModels_ && overModels_[k]) continue;
         const uint32_t idx = order_[k];
         const PixelRect& box = boxes_[idx];
         const size_t before = met_.size();

@@ -152,9 +152,9 @@ private:
     void releaseLeftBehind();
     void visit(Node* node, const Mat4& parent, float opacity, DrawList& list, bool underCamera);
     void checkRedraw(DrawList& list);
-    bool drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t split, int overlayAge);
+    bool drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t split, bool backdrop, int overlayAge);
+    void takeUnder(const DrawList& list, size_t split, bool backdrop);
     bool drawInPartOverKeptPicture(DrawList& list, const std::vector<PixelRect>& regions, size_t split);
-    bool worthTheKeptBackdrop(const std::vector<PixelRect>& regions) const;
     void drawKeptPicture(const std::vector<PixelRect>& rects);
     void dropKeptPicture();
 
@@ -200,10 +200,9 @@ private:
     // the view shows it as `overPlanner_` last followed it.
     FramePicture over_;
     RedrawPlanner overPlanner_;
-    std::vector<PixelRect> overRegions_, keptRegions_;
+    std::vector<PixelRect> overRegions_, keptRegions_, movingRegions_, usualRegions_;
     bool overShown_ = false;
     static constexpr size_t kMaxKeptQuads = 65535 / 4;  // rectangles of the picture put back in one draw
-    static constexpr long long kKeptBackdropArea = 32 * 1024;  // pixels a frame in part redraws, at least
     FramePicture under_;
     RedrawPlanner keptPlanner_;
     std::vector<FlatVertex> keptQuads_;

@@ -156,6 +156,14 @@ public:
     // its circuit. A frame can be drawn over a kept picture of them.
     size_t backdropSplit() const;
     static constexpr size_t kOverlayParticles = 150;
+    // After `describe`: whether the item at `k` in draw order is drawn over
+    // the models of its order (a flat depth tested against them: the ring
+    // round the player's car on the ground); the boxes of those in [first,
+    // last). While `leaveOutOverModels` is on, the submits leave them out: a
+    // kept picture of a backdrop without what moves over its models.
+    bool overModels(size_t k) const { return overModels_[k]; }
+    void boxesOverModels(size_t first, size_t last, std::vector<PixelRect>& out) const;
+    void leaveOutOverModels(bool on) { leaveOutOverModels_ = on; }
     // After `describe`, for the items from `first` on that lie over a kept
     // picture (no model among them): grows `regions` (of any overlap) by the
     // box of every particle, then of every other item that meets them, until
@@ -209,6 +217,7 @@ private:
     }
     // Where the draw order of pass_[i] ends in pass_.
     size_t orderEnd(size_t i) const;
+    size_t orderEndOf(size_t k) const;  // the same in draw order (order_)
     // Frames drawn in part (draw_regions.cpp).
     void findRegionsMet(const std::vector<PixelRect>& regions, size_t first, size_t last);
     void clearRegions(Gfx& gfx, const std::vector<PixelRect>& regions);
@@ -234,6 +243,8 @@ private:
     std::vector<FlatVertex> hullVertices_;
     std::vector<uint32_t> order_;
     std::vector<PixelRect> boxes_;  // by item, from `describe`
+    std::vector<uint8_t> overModels_;  // by place in draw order, from `describe`
+    bool leaveOutOverModels_ = false;
     PixelRect viewport_;            // from `describe`
     std::vector<uint32_t> pass_;    // the items one submit draws, in order
     std::vector<std::pair<uint32_t, uint32_t>> runs_;  // of a model's indices, meeting a region
