@@ -585,6 +585,8 @@ bool Director::drawInPartOverKeptPicture(DrawList& list, const std::vector<Pixel
         for (const PixelRect& r : keptRegions_)
             if (PixelRect piece = m.intersect(r); !piece.empty()) usualRegions_.push_back(piece);
     usualRegions_ = disjointRegions(usualRegions_);
+    // The regions less those pieces: made disjoint after them, the pieces
+    // (disjoint already) come out first and whole, the rest after them.
     const size_t usual = usualRegions_.size();
     usualRegions_.insert(usualRegions_.end(), keptRegions_.begin(), keptRegions_.end());
     keptRegions_ = disjointRegions(usualRegions_);
