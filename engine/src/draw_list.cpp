@@ -439,11 +439,10 @@ void DrawList::describe(const PixelRect& viewport, const Gfx& gfx, FramePicture&
     described_ = true;
 }
 
-size_t DrawList::orderEndOf(size_t k) const {
-    const Item& first = items_[order_[k]];
-    size_t end = k;
-    while (end < order_.size() && items_[order_[end]].sheet == first.sheet &&
-           items_[order_[end]].globalZ == first.globalZ)
+size_t DrawList::orderEndIn(const std::vector<uint32_t>& items, size_t i) const {
+    const Item& first = items_[items[i]];
+    size_t end = i;
+    while (end < items.size() && items_[items[end]].sheet == first.sheet && items_[items[end]].globalZ == first.globalZ)
         ++end;
     return end;
 }
@@ -453,15 +452,6 @@ void DrawList::boxesOverModels(size_t first, size_t last, std::vector<PixelRect>
     out.clear();
     for (size_t k = first; k < std::min(last, order_.size()); ++k)
         if (overModels_[k] && !boxes_[order_[k]].empty()) out.push_back(boxes_[order_[k]]);
-}
-
-size_t DrawList::orderEnd(size_t i) const {
-    const Item& first = items_[pass_[i]];
-    size_t end = i;
-    while (end < pass_.size() && items_[pass_[end]].sheet == first.sheet &&
-           items_[pass_[end]].globalZ == first.globalZ)
-        ++end;
-    return end;
 }
 
 void DrawList::submit(Gfx& gfx, size_t first, size_t last) {

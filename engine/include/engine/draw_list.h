@@ -216,8 +216,9 @@ private:
         return it.shape == Shape::Hull ? size_t(it.hull->count) : it.shape == Shape::HullBox ? 4 : it.vertexCount;
     }
     // Where the draw order of pass_[i] ends in pass_.
-    size_t orderEnd(size_t i) const;
-    size_t orderEndOf(size_t k) const;  // the same in draw order (order_)
+    size_t orderEnd(size_t i) const { return orderEndIn(pass_, i); }
+    size_t orderEndOf(size_t k) const { return orderEndIn(order_, k); }  // the same in draw order (order_)
+    size_t orderEndIn(const std::vector<uint32_t>& items, size_t i) const;
     // Frames drawn in part (draw_regions.cpp).
     void findRegionsMet(const std::vector<PixelRect>& regions, size_t first, size_t last);
     void clearRegions(Gfx& gfx, const std::vector<PixelRect>& regions);
