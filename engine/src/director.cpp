@@ -592,10 +592,21 @@ bool Director::drawInPartOverKeptPicture(DrawList& list, const std::vector<Pixel
     keptRegions_ = disjointRegions(usualRegions_);
     keptRegions_.erase(keptRegions_.begin(), keptRegions_.begin() + long(usual));
     usualRegions_.resize(usual);
+    // Where the ring lies nearer than every model under it (nothing stands
+    // over it there), it is drawn over the picture too: the models it would
+    // be depth tested against, the costliest pixels of a race's frame, are
+    // not drawn again.
+    const auto onTop = std::stable_partition(usualRegions_.begin(), usualRegions_.end(), [&](const PixelRect& r) {
+        return !list.overModelsOnTop(r, split);
+    });
+    ringRegions_.assign(onTop, usualRegions_.end());
+    usualRegions_.erase(onTop, usualRegions_.end());
+    keptRegions_.insert(keptRegions_.end(), ringRegions_.begin(), ringRegions_.end());
     if (!keptRegions_.empty()) {
         const bool far = gfx_->setFarDepthUnderFlats(true);
         drawKeptPicture(keptRegions_);
         if (far) gfx_->setFarDepthUnderFlats(false);
+        if (!ringRegions_.empty()) list.submitRegions(*gfx_, ringRegions_, list.firstOverModels(), split, far);
         list.submitRegions(*gfx_, keptRegions_, split, SIZE_MAX, far);
     }
     list.submitRegions(*gfx_, usualRegions_);

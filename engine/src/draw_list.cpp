@@ -454,6 +454,79 @@ void DrawList::boxesOverModels(size_t first, size_t last, std::vector<PixelRect>
         if (overModels_[k] && !boxes_[order_[k]].empty()) out.push_back(boxes_[order_[k]]);
 }
 
+size_t DrawList::firstOverModels() const {
+    assert(described_);
+    return size_t(std::find(overModels_.begin(), overModels_.end(), 1) - overModels_.begin());
+}
+
+// Over a kept picture of the backdrop without them, the flats drawn over
+// models (the player's ring) come out as they would over the models
+// themselves inside `region` when nothing else from the first of them to
+// `split` meets it (the picture holds it all, under them), and each lies in
+// a plane that has every model of its order that meets the region beyond it,
+// seen from the eye: along each pixel's ray the flat comes first, so its
+// depth test passes wherever it draws.
+bool DrawList::overModelsOnTop(const PixelRect& region, size_t split) {
+    const size_t first = firstOverModels();
+    split = std::min(split, order_.size());
+    if (first >= split) return false;
+    for (size_t j = 0; j < split; j = orderEndOf(j)) {
+        const size_t end = std::min(orderEndOf(j), split);
+        if (end <= first) continue;
+        under_.clear();  // corners of the boxes of the order's models there
+        for (size_t k = j; k < end; ++k) {
+            if (!boxes_[order_[k]].meets(region)) continue;
+            const Item& it = items_[order_[k]];
+            if (it.pass == Pass::Model) {
+                if (k > first) return false;
+                const ModelDraw& md = models_[it.model];
+                auto corners = [&](const Vec3& lo, const Vec3& hi) {
+                    for (int c = 0; c < 8; ++c)
+                        under_.push_back(Vec3(md.world * Vec4(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y,
+                                                              c & 4 ? hi.z : lo.z, 1)));
+                };
+                if (md.parts && md.parts->size() >= 2) {
+                    const std::vector<PixelRect>& boxes =
+                        partBoxes(*md.parts, cameras_[size_t(it.camera)] * md.world);
+                    for (size_t p = 0; p < boxes.size(); ++p)
+                        if (boxes[p].meets(region)) corners((*md.parts)[p].boundsMin, (*md.parts)[p].boundsMax);
+                } else {
+                    corners(md.boundsMin, md.boundsMax);
+                }
+            } else if (k >= first && (!overModels_[k] || !inFrontOf(it, under_))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Whether the flat `it` lies in one plane that has all of `points` beyond it
+// from its camera's eye (by a thousandth of the eye's distance, far more than
+// the depth buffer tells apart).
+bool DrawList::inFrontOf(const Item& it, const std::vector<Vec3>& points) const {
+    if (points.empty()) return true;
+    if (it.vertexCount < 3) return false;
+    const Vec4 e = glm::inverse(cameras_[size_t(it.camera)]) * Vec4(0, 0, 1, 0);
+    if (!(std::fabs(e.w) > 1e-12f)) return false;  // no eye: not a perspective
+    const Vec3 eye = Vec3(e) / e.w;
+    const FlatVertex* v = &vertices_[it.firstVertex];
+    const Vec3 a(v[0].x, v[0].y, v[0].z);
+    Vec3 n(0);
+    for (uint32_t k = 2; k < it.vertexCount && glm::length(n) == 0; ++k)
+        n = glm::cross(Vec3(v[1].x, v[1].y, v[1].z) - a, Vec3(v[k].x, v[k].y, v[k].z) - a);
+    if (glm::length(n) == 0) return false;
+    n = glm::normalize(n);
+    const float eyeSide = glm::dot(n, eye - a), margin = std::fabs(eyeSide) * 1e-3f;
+    if (!(std::fabs(eyeSide) > 0)) return false;
+    const float towardEye = eyeSide > 0 ? 1.0f : -1.0f;
+    for (uint32_t k = 0; k < it.vertexCount; ++k)
+        if (std::fabs(glm::dot(n, Vec3(v[k].x, v[k].y, v[k].z) - a)) > margin) return false;  // not flat
+    for (const Vec3& p : points)
+        if (towardEye * glm::dot(n, p - a) > -margin) return false;
+    return true;
+}
+
 void DrawList::submit(Gfx& gfx, size_t first, size_t last) {
     sort();
     last = std::min(last, order_.size());

@@ -241,6 +241,64 @@ TEST(DrawList, ARegionDrawsOnlyTheMeshPartsThatMeetIt) {
     EXPECT_EQ(drawn({70, 70, 30, 30}), std::vector<std::string>({"mesh1[0+3,9+3]"}));
 }
 
+// The ring round the player's car is drawn over a kept picture of the ground
+// and road, without them, only where its depth test would pass everywhere:
+// the models of its order that meet the region all lie beyond its plane from
+// the eye, and nothing else after it meets the region.
+TEST(DrawList, AFlatOverModelsIsOnTopOnlyWhereEveryModelUnderItLiesBeyondIt) {
+    // A 100 x 100 view of the plane z = 0 from above, slanted as a race's
+    // camera is: the eye at (50, -30, 120).
+    const Mat4 camera = glm::perspective(glm::radians(60.0f), 1.0f, 1.0f, 500.0f) *
+                        glm::lookAt(Vec3(50, -30, 120), Vec3(50, 50, 0), Vec3(0, 1, 0));
+    struct Case {
+        const char* name;
+        float roadTop, pole, ringZ;  // pole: the top of a model at (70, 70), none when 0
+        bool boardOverRing;          // a flat of a later order over the ring
+        PixelRect region;            // where the ring is
+        bool onTop;
+    };
+    const PixelRect ring{20, 20, 20, 20}, byPole{50, 50, 45, 45};
+    const Case cases[] = {
+        {"the ring above the road", -1, 0, 0.5f, false, ring, true},
+        {"the ring under the road's top", 1, 0, 0.5f, false, ring, false},
+        {"level with it, within the margin", 0.45f, 0, 0.5f, false, ring, false},
+        {"a pole standing over the ring's region", -1, 30, 0.5f, false, byPole, false},
+        {"the pole elsewhere", -1, 30, 0.5f, false, ring, true},
+        {"a board of a later order over it", -1, 0, 0.5f, true, ring, false},
+    };
+    for (const Case& c : cases) {
+        DrawList list;
+        list.setCamera(list.addCamera(camera));
+        const float mn[3] = {0, 0, -3}, mx[3] = {100, 100, c.roadTop};
+        list.setSource(&c);
+        list.addModel(1, 0, Mat4(1.0f), Vec4(1), mn, mx);
+        if (c.pole > 0) {
+            const float pmn[3] = {65, 65, 0}, pmx[3] = {75, 75, c.pole};
+            list.setSource(&c.pole);
+            list.addModel(2, 0, Mat4(1.0f), Vec4(1), pmn, pmx);
+        }
+        // The ring under the whole view, as if over the whole road.
+        list.setSource(&c.ringZ);
+        list.addQuad(3, Blend::Alpha, glm::translate(Mat4(1.0f), Vec3(0, 0, c.ringZ)), 100, 100, 0, 0, 1, 1, Vec4(1));
+        if (c.boardOverRing) {
+            list.setGlobalZ(1);
+            list.setSource(&c.boardOverRing);
+            list.addQuad(4, Blend::Alpha, glm::translate(Mat4(1.0f), Vec3(10, 10, 2)), 40, 40, 0, 0, 1, 1, Vec4(1));
+        }
+        list.setGlobalZ(2);
+        list.setSource(&c.region);
+        const float cmn[3] = {10, 10, 0}, cmx[3] = {20, 20, 5};
+        list.addModel(5, 0, Mat4(1.0f), Vec4(1), cmn, cmx);  // the car, above the backdrop
+        RecordingGfx gfx;
+        FramePicture picture;
+        list.describe({0, 0, 100, 100}, gfx, picture);
+        const size_t split = list.backdropSplit();
+        ASSERT_GT(split, 0u) << c.name;
+        ASSERT_LT(list.firstOverModels(), split) << c.name;
+        EXPECT_EQ(list.overModelsOnTop(c.region, split), c.onTop) << c.name;
+    }
+}
+
 namespace {
 
 // A 100 x 100 view seen straight on, a unit a pixel; texture 5 is a 100 x 100

@@ -200,7 +200,7 @@ private:
     // the view shows it as `overPlanner_` last followed it.
     FramePicture over_;
     RedrawPlanner overPlanner_;
-    std::vector<PixelRect> overRegions_, keptRegions_, movingRegions_, usualRegions_;
+    std::vector<PixelRect> overRegions_, keptRegions_, movingRegions_, usualRegions_, ringRegions_;
     bool overShown_ = false;
     static constexpr size_t kMaxKeptQuads = 65535 / 4;  // rectangles of the picture put back in one draw
     FramePicture under_;

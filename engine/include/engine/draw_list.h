@@ -163,6 +163,14 @@ public:
     // kept picture of a backdrop without what moves over its models.
     bool overModels(size_t k) const { return overModels_[k]; }
     void boxesOverModels(size_t first, size_t last, std::vector<PixelRect>& out) const;
+    // After `describe`: the place of the first item drawn over models (the
+    // size of the draw order when none is); whether inside `region` those
+    // before `split` come out the same drawn from there (`submitRegions`)
+    // over a kept picture without them: nothing else from there on meets the
+    // region, and each lies in a plane with every model of its order that
+    // meets it beyond, from the eye, so its depth test would pass.
+    size_t firstOverModels() const;
+    bool overModelsOnTop(const PixelRect& region, size_t split);
     void leaveOutOverModels(bool on) { leaveOutOverModels_ = on; }
     // After `describe`, for the items from `first` on that lie over a kept
     // picture (no model among them): grows `regions` (of any overlap) by the
@@ -207,6 +215,7 @@ private:
     PixelRect modelBox(const Item& it, const Mat4& mvp, const PixelRect& viewport);
     void drawModel(Gfx& gfx, const Item& it, const PixelRect* clip);
     const std::vector<PixelRect>& partBoxes(const std::vector<MeshPart>& parts, const Mat4& mvp);
+    bool inFrontOf(const Item& it, const std::vector<Vec3>& points) const;
     uint64_t hashOf(const Item& it, const Gfx& gfx) const;
     void drawBatch(Gfx& gfx, size_t& i, size_t end, bool depthTest);
     // Appends what an item draws to the batch: its own triangles, or the
@@ -245,6 +254,7 @@ private:
     std::vector<uint32_t> order_;
     std::vector<PixelRect> boxes_;  // by item, from `describe`
     std::vector<uint8_t> overModels_;  // by place in draw order, from `describe`
+    std::vector<Vec3> under_;          // for `overModelsOnTop`
     bool leaveOutOverModels_ = false;
     PixelRect viewport_;            // from `describe`
     std::vector<uint32_t> pass_;    // the items one submit draws, in order
