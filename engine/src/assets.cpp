@@ -102,15 +102,15 @@ bool allOpaque(const ImageRgba& image) {
     return opaque;
 }
 
-// The farthest a texel with some alpha reaches from the centre, the
+// The farthest a texel with alpha above `above` reaches from the centre, the
 // bilinear filter's texel round it included, in half widths and half heights.
-float reachOf(const ImageRgba& image) {
+float reachOf(const ImageRgba& image, int above = 0) {
     if (image.width <= 0 || image.height <= 0 || size_t(image.width) * size_t(image.height) > 512 * 512) return 2.0f;
     const float hw = float(image.width) / 2, hh = float(image.height) / 2;
     float far2 = 0;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
-            if (image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 4 + 3] == 0) continue;
+            if (image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 4 + 3] <= above) continue;
             // The texel's centre, one texel further out on both axes.
             const float dx = (std::fabs(float(x) + 0.5f - hw) + 1) / hw, dy = (std::fabs(float(y) + 0.5f - hh) + 1) / hh;
             far2 = std::max(far2, dx * dx + dy * dy);
@@ -120,18 +120,20 @@ float reachOf(const ImageRgba& image) {
 
 // The octagon round what the image colours: its edges the least and the
 // most of x, y, x + y and x - y over the squares the bilinear filter reads
-// a texel with some alpha in (a texel each way round its centre), a little
-// wider for the sampler's rounding. An image with alpha on its border gets
-// none (a repeating texture's filter reads round to the far side there), as
-// does one whose hull's box leaves hardly any of the square out.
-ImageHull hullOf(const ImageRgba& image) {
+// a texel with alpha above `above` in (a texel each way round its centre), a
+// little wider for the sampler's rounding. Outside it the filter gives alpha
+// `above` at most: a weighted mean of texels none of which has more. An
+// image with such alpha on its border gets none (a repeating texture's
+// filter reads round to the far side there), as does one whose hull's box
+// leaves hardly any of the square out.
+ImageHull hullOf(const ImageRgba& image, int above = 0) {
     ImageHull hull;
     const int w = image.width, h = image.height;
     if (w <= 2 || h <= 2 || size_t(w) * size_t(h) > 512 * 512) return hull;
     int x0 = w, x1 = -1, y0 = h, y1 = -1, s0 = w + h, s1 = -1, d0 = w, d1 = -h;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            if (image.pixels[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3] == 0) continue;
+            if (image.pixels[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3] <= above) continue;
             if (x == 0 || y == 0 || x == w - 1 || y == h - 1) return hull;
             x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
             s0 = std::min(s0, x + y), s1 = std::max(s1, x + y), d0 = std::min(d0, x - y), d1 = std::max(d1, x - y);
@@ -174,16 +176,58 @@ ImageHull hullOf(const ImageRgba& image) {
     return hull;
 }
 
+// The reach and hull at rising alpha levels, for a small image with a hull
+// (a particle's): each level kept where its box is smaller than the last.
+std::vector<Texture::Faded> fadedOf(const ImageRgba& image, const ImageHull& hull) {
+    std::vector<Texture::Faded> out;
+    if (hull.count < 3 || size_t(image.width) * size_t(image.height) > 128 * 128) return out;
+    const ImageHull* last = &hull;
+    for (int above : {1, 2, 3, 4, 6, 8, 11, 16, 23, 32, 45, 64, 90, 128}) {
+        ImageHull h = hullOf(image, above);
+        if (h.count < 3) break;  // nothing above it, or too little left out
+        if ((h.hi.x - h.lo.x) * (h.hi.y - h.lo.y) >= (last->hi.x - last->lo.x) * (last->hi.y - last->lo.y)) continue;
+        out.push_back({above, reachOf(image, above), h});
+        last = &out.back().hull;
+    }
+    return out;
+}
+
+int mostAlpha(const ImageRgba& image) {
+    int most = 0;
+    for (size_t i = 3; i < image.pixels.size(); i += 4) most = std::max(most, int(image.pixels[i]));
+    return most;
+}
+
+void measure(Texture& t, const ImageRgba& image) {
+    t.opaque = allOpaque(image);
+    t.reach = t.opaque ? 2.0f : reachOf(image);
+    t.hull = t.opaque ? ImageHull{} : hullOf(image);
+    t.mostAlpha = mostAlpha(image);
+    t.faded = fadedOf(image, t.hull);
+}
+
 }  // namespace
+
+bool Texture::extentAt(int alpha, float& reachOut, const ImageHull*& hullOut) const {
+    reachOut = reach;
+    hullOut = &hull;
+    // Where the filter gives at most `above`, every sample is discarded.
+    auto discarded = [&](int above) { return above * alpha < kFlatDiscardProduct; };
+    if (discarded(mostAlpha)) return false;
+    for (const Faded& f : faded) {
+        if (!discarded(f.above)) break;
+        reachOut = f.reach;
+        hullOut = &f.hull;
+    }
+    return true;
+}
 
 std::shared_ptr<Texture> Assets::makeTexture(const ImageRgba& image, const std::string& label, bool repeat) {
     auto t = std::make_shared<Texture>();
     t->width = image.width;
     t->height = image.height;
     t->name = label;
-    t->opaque = allOpaque(image);
-    t->reach = t->opaque ? 2.0f : reachOf(image);
-    t->hull = t->opaque ? ImageHull{} : hullOf(image);
+    measure(*t, image);
     if (gfx_ && image.width > 0) {
         t->id = gfx_->createTexture(image, repeat, label);
         t->owner = link_;
@@ -195,9 +239,7 @@ void Assets::refillTexture(Texture& t, const ImageRgba& image) {
     if (t.id && t.owner && t.owner->gfx) t.owner->gfx->updateTexture(t.id, image);
     t.width = image.width;
     t.height = image.height;
-    t.opaque = allOpaque(image);
-    t.reach = t.opaque ? 2.0f : reachOf(image);
-    t.hull = t.opaque ? ImageHull{} : hullOf(image);
+    measure(t, image);
 }
 
 void Assets::decodeAhead(std::vector<std::string> names) {

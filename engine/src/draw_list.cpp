@@ -228,8 +228,7 @@ bool DrawList::inView(const Mat4& world, const float mn[3], const float mx[3]) c
 
 void DrawList::addQuad(TextureId texture, Blend blend, const Mat4& world, float w, float h, float u0, float v0,
                        float u1, float v1, Vec4 color, Pass pass, float reach, const ImageHull* hull) {
-    auto c = [](float f) { return uint8_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    uint8_t r = c(color.r), g = c(color.g), b = c(color.b), a = c(color.a);
+    const uint8_t r = colourByte(color.r), g = colourByte(color.g), b = colourByte(color.b), a = colourByte(color.a);
     FlatVertex v[4];
     const float xs[4] = {0, w, 0, w}, ys[4] = {0, 0, h, h};
     const float us[4] = {u0, u1, u0, u1}, vs[4] = {v0, v0, v1, v1};

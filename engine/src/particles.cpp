@@ -103,11 +103,14 @@ void ParticleEmitter::draw(DrawList& list, const Mat4& world, float opacity) {
         float size = p.size0 + (p.size1 - p.size0) * t;
         if (size <= 0) continue;
         Vec4 c = texture_->tinted((p.color0 + (p.color1 - p.color0) * t) * tint);
+        // Fading out, it colours less of its quad, at last nothing.
+        float reach = texture_->reach;
+        const ImageHull* hull = &texture_->hull;
+        if (DrawList::hullsDrawn() && !texture_->extentAt(DrawList::colourByte(c.a), reach, hull)) continue;
         Mat4 m = glm::translate(space, Vec3(p.pos, z));
         if (p.angle != 0) m = glm::rotate(m, glm::radians(-p.angle), Vec3(0, 0, 1));
         m = glm::translate(m, Vec3(-size / 2, -size / 2, 0));
-        list.addQuad(texture_->id, blend, m, size, size, 0, 1, 1, 0, c, DrawList::Pass::Particles, texture_->reach,
-                     &texture_->hull);
+        list.addQuad(texture_->id, blend, m, size, size, 0, 1, 1, 0, c, DrawList::Pass::Particles, reach, hull);
     }
 }
 

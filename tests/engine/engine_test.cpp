@@ -1027,6 +1027,64 @@ TEST(Assets, ATexturesHullHoldsAllItsFilterColoursAndLittleElse) {
     }
 }
 
+// A fading particle's texture: each level's hull holds every point where the
+// filter gives more alpha than the level, and a colour alpha picks the
+// tightest hull whose outside the flat program discards at that alpha, or
+// none at all when it discards every texel.
+TEST(Assets, AFadingQuadColoursOnlyInsideItsLevelsHull) {
+    const int n = 32;
+    ImageRgba img;  // a soft disc, off the centre: 200 in its middle, falling to 0
+    img.width = img.height = n;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float d = std::hypot(x + 0.5f - 14, y + 0.5f - 17) / 12;
+            img.pixels.insert(img.pixels.end(), {255, 255, 255, uint8_t(std::max(0.0f, 200 * (1 - d)))});
+        }
+    Assets assets;
+    const auto texture = assets.makeTexture(img, "fixture");
+    ASSERT_GE(texture->faded.size(), 5u);
+    EXPECT_EQ(texture->mostAlpha, 188);
+    float lastArea = (texture->hull.hi.x - texture->hull.lo.x) * (texture->hull.hi.y - texture->hull.lo.y);
+    for (const Texture::Faded& f : texture->faded) {
+        SCOPED_TRACE(f.above);
+        const float area = (f.hull.hi.x - f.hull.lo.x) * (f.hull.hi.y - f.hull.lo.y);
+        EXPECT_LT(area, lastArea);
+        lastArea = area;
+        ImageHull texels = f.hull;
+        for (int k = 0; k < texels.count; ++k) texels.corners[k] *= float(n);
+        for (float t = 1.0f / 64; t < n; t += 1.0f / 16)
+            for (float s = 1.0f / 64; s < n; s += 1.0f / 16)
+                if (filteredAlpha(img, s, t) > float(f.above)) {
+                    ASSERT_TRUE(insideConvex(texels, {s, t})) << s << "," << t;
+                }
+    }
+    struct Case {
+        int alpha;
+        bool shows;
+        int above;  // the level of the hull it takes, 0 for the whole hull
+    };
+    // Its levels (where the box shrinks): 8, 32, 45, 64, 90, 128.
+    const Case cases[] = {{255, true, 0}, {32, true, 0}, {31, true, 8}, {7, true, 32}, {5, true, 45},
+                          {3, true, 64},  {2, true, 90}, {1, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alpha);
+        float reach = 0;
+        const ImageHull* hull = nullptr;
+        ASSERT_EQ(texture->extentAt(c.alpha, reach, hull), c.shows);
+        if (!c.shows) continue;
+        int above = 0;
+        float levelReach = texture->reach;
+        for (const Texture::Faded& f : texture->faded)
+            if (hull == &f.hull) above = f.above, levelReach = f.reach;
+        EXPECT_EQ(above, c.above);
+        EXPECT_EQ(reach, levelReach);
+        EXPECT_LT(above * c.alpha, kFlatDiscardProduct);
+        if (c.above == 0) {
+            EXPECT_EQ(hull, &texture->hull);
+        }
+    }
+}
+
 // A quad of a texture with a hull draws, in the same one call for its run,
 // the box round the hull or, large, the hull itself: its corners on the quad
 // however it is turned or mirrored, each with the texture coordinates the

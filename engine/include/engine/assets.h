@@ -43,6 +43,21 @@ struct Texture {
     // box round this, or as this when large (fewer pixels to fill than the
     // square, the same picture). None where it would save little.
     ImageHull hull;
+    // The same for a draw whose colour has little alpha (a particle fading
+    // out): texels of alpha `above` or less (of 255) times that alpha fall
+    // under the flat program's cut-off (kFlatDiscardProduct), and the quad
+    // colours nothing outside the hull of the others. By rising level, each
+    // tighter than the last; only for small images (a particle's).
+    struct Faded {
+        int above;
+        float reach;
+        ImageHull hull;
+    };
+    std::vector<Faded> faded;
+    int mostAlpha = 255;  // of its texels
+    // The reach and hull of a quad of it drawn in colour alpha `alpha` (of
+    // 255, as the draw list rounds it); false when it colours no pixel.
+    bool extentAt(int alpha, float& reach, const ImageHull*& hull) const;
     // The colour every texel of a large image of one colour shares (a
     // shadow): the GPU holds it white, its alpha alone, and whatever draws it
     // multiplies its own colour by this one (`tinted`).

@@ -21,6 +21,7 @@
 #include "engine/math.h"
 #include "engine/redraw.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -114,6 +115,8 @@ public:
     // only alpha 0, left unfilled.
     void addQuad(TextureId texture, Blend blend, const Mat4& world, float w, float h, float u0, float v0, float u1,
                  float v1, Vec4 color, Pass pass = Pass::Flat, float reach = 2.0f, const ImageHull* hull = nullptr);
+    // A colour channel (0..1) as a quad's vertices hold it, of 255.
+    static uint8_t colourByte(float f) { return uint8_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); }
     // The box (in pixels) past which a quad is drawn as its hull rather than
     // the box round it. On the software renderer a hull's four more
     // triangles, and the blocks of pixels shaded twice along the edges
@@ -121,8 +124,10 @@ public:
     // about 128 pixels a side (measured on the smoke and the crash's
     // fireballs); a GPU would take the hull at any size.
     static constexpr int kHullMinPixels = 128 * 128;
-    // Off: such quads are drawn whole, as they are (to compare pictures).
+    // Off: such quads are drawn whole, as they are, and particles however
+    // faint (to compare pictures).
     static void drawHulls(bool on) { hullsOn_ = on; }
+    static bool hullsDrawn() { return hullsOn_; }
     // Free-form flat triangles, vertices already under the current camera.
     void addTriangles(TextureId texture, Blend blend, const FlatVertex* vertices, int vertexCount,
                       const uint16_t* indices, int indexCount, Pass pass = Pass::Flat);

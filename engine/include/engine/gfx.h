@@ -50,6 +50,13 @@ struct ImageHull {
     Vec2 lo{0}, hi{1};  // the box round it
 };
 
+// The flat program discards a fragment whose alpha, the texel's times the
+// vertex colour's, is under 0.004: it writes neither colour nor depth. In
+// levels of 255, where the filter gives a texel alpha of at most A, a colour
+// alpha C with A * C under this is discarded (0.004 * 255 * 255 = 260.1,
+// less a little for rounding).
+constexpr int kFlatDiscardProduct = 256;
+
 class Gfx {
 public:
     virtual ~Gfx() = default;
