@@ -170,39 +170,47 @@ void DrawList::appendPieces(const Item& it, const PixelRect& region) {
 }
 
 // Consecutive flat items sharing texture, blend, camera and kind, each inside
-// the regions or texel-exact, as one unclipped call; anything else alone, once
-// in each region it meets. Moves `k` past what it drew.
+// the regions or texel-exact, as one unclipped call; a run of others sharing
+// them (puffs of smoke across a region's edge) once in each region any of
+// them meets, clipped to it, with those that meet it in their order: each
+// region sees the same items as one by one. Moves `k` past what it drew.
 void DrawList::drawBatchInRegions(Gfx& gfx, size_t& k, size_t end, bool depthTest,
                                   const std::vector<PixelRect>& regions) {
     const Item& it = items_[pass_[k]];
     const Mat4& camera = cameras_[size_t(it.camera)];
-    auto alone = [&] {
-        const FlatVertex* v = &vertices_[it.firstVertex];
-        const uint16_t* idx = &indices_[it.firstIndex];
-        int vertexCount = int(it.vertexCount), indexCount = int(it.indexCount);
-        if (it.shape != Shape::Quad) {
-            batchVertices_.clear();
-            batchIndices_.clear();
-            appendDrawn(it);
-            v = batchVertices_.data(), idx = batchIndices_.data();
-            vertexCount = int(batchVertices_.size()), indexCount = int(batchIndices_.size());
-        }
-        for (const uint16_t* r = beginMet(k); r != endMet(k); ++r) {
-            gfx.clip(&regions[*r]);
-            gfx.drawFlat(it.texture, it.blend, depthTest, camera, v, vertexCount, idx, indexCount);
-        }
-        ++k;
+    auto sameDraw = [&](const Item& o) {
+        return o.pass == it.pass && o.texture == it.texture && o.blend == it.blend && o.camera == it.camera &&
+               o.texelExact == it.texelExact;
     };
     auto unclipped = [&](size_t j) { return inside_[j] || !items_[pass_[j]].exact.empty(); };
-    if (!unclipped(k)) return alone();
+    auto clipped = [&] {  // item k, and the run after it
+        size_t j = k, vertices = 0;
+        runRegions_.clear();
+        do {
+            vertices += drawnVertexCount(items_[pass_[j]]);
+            if (j > k && vertices > 65535) break;
+            runRegions_.insert(runRegions_.end(), beginMet(j), endMet(j));
+        } while (++j < end && !unclipped(j) && sameDraw(items_[pass_[j]]));
+        std::sort(runRegions_.begin(), runRegions_.end());
+        runRegions_.erase(std::unique(runRegions_.begin(), runRegions_.end()), runRegions_.end());
+        for (const uint16_t r : runRegions_) {
+            batchVertices_.clear();
+            batchIndices_.clear();
+            for (size_t i = k; i < j; ++i)
+                if (std::find(beginMet(i), endMet(i), r) != endMet(i)) appendDrawn(items_[pass_[i]]);
+            gfx.clip(&regions[r]);
+            gfx.drawFlat(it.texture, it.blend, depthTest, camera, batchVertices_.data(), int(batchVertices_.size()),
+                         batchIndices_.data(), int(batchIndices_.size()));
+        }
+        k = j;
+    };
+    if (!unclipped(k)) return clipped();
     batchVertices_.clear();
     batchIndices_.clear();
     size_t j = k;
     for (; j < end && unclipped(j); ++j) {
         const Item& o = items_[pass_[j]];
-        if (o.pass != it.pass || o.texture != it.texture || o.blend != it.blend || o.camera != it.camera ||
-            o.texelExact != it.texelExact)
-            break;
+        if (!sameDraw(o)) break;
         const size_t pieces = inside_[j] ? 1 : size_t(endMet(j) - beginMet(j));
         if (batchVertices_.size() + std::max<size_t>(drawnVertexCount(o), pieces * 4) > 65535) break;
         if (!inside_[j]) {
@@ -211,7 +219,7 @@ void DrawList::drawBatchInRegions(Gfx& gfx, size_t& k, size_t end, bool depthTes
         }
         appendDrawn(o);
     }
-    if (j == k) return alone();  // a single item larger than a batch
+    if (j == k) return clipped();  // a single item larger than a batch
     gfx.clip(nullptr);
     if (!batchIndices_.empty())
         gfx.drawFlat(it.texture, it.blend, depthTest, camera, batchVertices_.data(), int(batchVertices_.size()),

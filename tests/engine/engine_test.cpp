@@ -375,8 +375,9 @@ TEST(DrawList, ARegionSkipsItsClearOnlyUnderAnOpaqueImageCoveringIt) {
 
 // Disjoint regions drawn together: what lies inside them unclipped, in one
 // batch across them; a texel-exact backdrop as its pieces in the regions; what
-// crosses a region's edge clipped to each region it meets; depth set far where
-// an order with models draws.
+// crosses a region's edge clipped to each region it meets, a run of such
+// items sharing a draw once in each region, with those that meet it; depth set
+// far where an order with models draws.
 TEST(DrawList, RegionsAreDrawnTogetherAndClippedOnlyWhereNeeded) {
     DrawList list;
     list.addCamera(kPixels);
@@ -389,11 +390,14 @@ TEST(DrawList, RegionsAreDrawnTogetherAndClippedOnlyWhereNeeded) {
     list.addQuad(7, Blend::Alpha, at(14, 14), 4, 4, 0, 0, 1, 1, white);  // inside the first
     list.addQuad(7, Blend::Alpha, at(64, 64), 4, 4, 0, 0, 1, 1, white);  // inside the second
     list.addQuad(8, Blend::Alpha, at(25, 12), 10, 4, 0, 0, 1, 1, white);  // over the first one's right edge
+    list.addQuad(8, Blend::Alpha, at(26, 20), 40, 45, 0, 0, 1, 1, white);  // over both
+    list.addQuad(8, Blend::Alpha, at(57, 70), 6, 4, 0, 0, 1, 1, white);    // over the second one's left edge
     const std::vector<std::string> expected = {
         "unclipped",    "untested5x2",  "depth 10,10,20x20 60,60,20x20",
         "clip 10,10",   "mesh1",        "clip 60,60",
         "mesh1",        "unclipped",    "tested7x2",
-        "clip 10,10",   "tested8x1",    "unclipped"};
+        "clip 10,10",   "tested8x2",    "clip 60,60",
+        "tested8x2",    "unclipped"};
     EXPECT_EQ(drawInRegions(list, {{10, 10, 20, 20}, {60, 60, 20, 20}}), expected);
 }
 

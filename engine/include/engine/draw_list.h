@@ -292,6 +292,7 @@ private:
     std::vector<uint16_t> met_;
     std::vector<uint32_t> metStart_;
     std::vector<uint8_t> inside_;
+    std::vector<uint16_t> runRegions_;  // the regions a run of clipped items meets
     std::vector<uint8_t> depthDirty_;  // by region
     bool farDepthUnder_ = false;       // the flats before the first model set depth far
     std::vector<int32_t> firstItem_;   // by region: the first in pass_ to meet it (-1: none)
