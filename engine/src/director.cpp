@@ -485,7 +485,7 @@ bool Director::drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t
         // Last frame's picture (with the depth the snow above never writes;
         // models above a backdrop clear it first), then what changed, kept
         // again.
-        if (!overInPart) drawKeptPicture({view});
+        if (!overInPart && !gfx_->blitViewPicture(kept_, {view})) drawKeptPicture({view});
         list.submitRegions(*gfx_, plan.regions, 0, split);
         for (const PixelRect& r : plan.regions) gfx_->keepViewPicture(kept_, r);
     }
@@ -503,7 +503,7 @@ bool Director::drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t
             list.submitCovered(*gfx_);
             return true;
         }
-        drawKeptPicture({view});
+        if (!gfx_->blitViewPicture(kept_, {view})) drawKeptPicture({view});
     }
     list.submit(*gfx_, split);
     if (backdrop) {
@@ -603,9 +603,12 @@ bool Director::drawInPartOverKeptPicture(DrawList& list, const std::vector<Pixel
     usualRegions_.erase(onTop, usualRegions_.end());
     keptRegions_.insert(keptRegions_.end(), ringRegions_.begin(), ringRegions_.end());
     if (!keptRegions_.empty()) {
-        const bool far = gfx_->setFarDepthUnderFlats(true);
-        drawKeptPicture(keptRegions_);
-        if (far) gfx_->setFarDepthUnderFlats(false);
+        bool far = false;
+        if (!gfx_->blitViewPicture(kept_, keptRegions_)) {
+            far = gfx_->setFarDepthUnderFlats(true);
+            drawKeptPicture(keptRegions_);
+            if (far) gfx_->setFarDepthUnderFlats(false);
+        }
         if (!ringRegions_.empty()) list.submitRegions(*gfx_, ringRegions_, list.firstOverModels(), split, far);
         list.submitRegions(*gfx_, keptRegions_, split, SIZE_MAX, far);
     }

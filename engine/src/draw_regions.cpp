@@ -25,7 +25,9 @@ void DrawList::submitRegions(Gfx& gfx, const std::vector<PixelRect>& regions, si
         depthDirty_.assign(regions.size(), !depthFar);  // the caller has given them their colour
     }
 
-    // Where depth is still stale, an order with models sets it far where it draws.
+    // Where depth is still stale, an order with models sets it far where it
+    // draws: inside each region, the box round what the order draws there
+    // (nothing of the order reads depth outside it).
     size_t k = 0;
     while (k < pass_.size()) {
         const size_t end = orderEnd(k);
@@ -35,13 +37,17 @@ void DrawList::submitRegions(Gfx& gfx, const std::vector<PixelRect>& regions, si
             farDepthUnder_ = false;
         }
         if (withModels) {
-            fills_.clear();
+            orderBoxes_.assign(regions.size(), PixelRect{});
             for (size_t j = k; j < end; ++j)
                 for (const uint16_t* r = beginMet(j); r != endMet(j); ++r)
-                    if (depthDirty_[*r]) {
-                        depthDirty_[*r] = 0;
-                        fills_.push_back(regions[*r]);
-                    }
+                    if (depthDirty_[*r])
+                        orderBoxes_[*r] = orderBoxes_[*r].unite(boxes_[pass_[j]].intersect(regions[*r]));
+            fills_.clear();
+            for (size_t r = 0; r < regions.size(); ++r)
+                if (!orderBoxes_[r].empty()) {
+                    fills_.push_back(orderBoxes_[r]);
+                    if (orderBoxes_[r] == regions[r]) depthDirty_[r] = 0;
+                }
             gfx.fill(fills_, false, true);
         }
         while (k < end) {

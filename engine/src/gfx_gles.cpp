@@ -228,10 +228,19 @@ public:
         white.pixels = {255, 255, 255, 255};
         white_ = createTexture(white, false, "white");
         warmViewCopy();
+        // A context of OpenGL ES 3 puts a picture back by a blit: no shading,
+        // no depth, cheaper than a quad on the software renderer. WebGL 1 and
+        // ES 2 draw the quad.
+        if (const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+            version && std::strncmp(version, "OpenGL ES 3", 11) == 0)
+            blitFramebuffer_ = reinterpret_cast<BlitFramebuffer>(SDL_GL_GetProcAddress("glBlitFramebuffer"));
     }
 
     ~GlesGfx() override {
-        for (auto& [id, t] : textures_) glDeleteTextures(1, &t.name);
+        for (auto& [id, t] : textures_) {
+            if (t.framebuffer) glDeleteFramebuffers(1, &t.framebuffer);
+            glDeleteTextures(1, &t.name);
+        }
         for (auto& [id, m] : meshes_) {
             glDeleteBuffers(1, &m.vbo);
             glDeleteBuffers(1, &m.ibo);
@@ -338,9 +347,41 @@ public:
         return it == textures_.end() ? 0 : it->second.version;
     }
 
+    bool blitViewPicture(TextureId id, const std::vector<PixelRect>& rects) override {
+        auto it = textures_.find(id);
+        if (!blitFramebuffer_ || it == textures_.end()) return false;
+        GpuTexture& g = it->second;
+        if (!g.framebuffer) {
+            glGenFramebuffers(1, &g.framebuffer);
+            glBindFramebuffer(GL_FRAMEBUFFER, g.framebuffer);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.name, 0);
+            const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            if (!complete) {
+                glDeleteFramebuffers(1, &g.framebuffer);
+                g.framebuffer = 0;
+                blitFramebuffer_ = nullptr;
+                return false;
+            }
+        }
+        constexpr GLenum kReadFramebuffer = 0x8CA8;  // GL_READ_FRAMEBUFFER, ES 3
+        glBindFramebuffer(kReadFramebuffer, g.framebuffer);
+        glDisable(GL_SCISSOR_TEST);
+        for (const PixelRect& rect : rects) {
+            const PixelRect r = rect.intersect(view_);
+            if (r.empty()) continue;
+            const int x = r.x - view_.x, y = r.y - view_.y;
+            blitFramebuffer_(x, y, x + r.w, y + r.h, r.x, r.y, r.x + r.w, r.y + r.h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        glBindFramebuffer(kReadFramebuffer, 0);
+        ++stats_.drawCalls;
+        return true;
+    }
+
     void destroyTexture(TextureId id) override {
         auto it = textures_.find(id);
         if (it == textures_.end()) return;
+        if (it->second.framebuffer) glDeleteFramebuffers(1, &it->second.framebuffer);
         glDeleteTextures(1, &it->second.name);
         textures_.erase(it);
     }
@@ -603,12 +644,15 @@ private:
 
     struct GpuTexture {
         GLuint name = 0;
+        GLuint framebuffer = 0;  // a view picture's, to blit it back from
         uint32_t version = 0;
         int width = 0, height = 0;
         bool uniform = false;  // one colour: always sampled nearest
         bool nearest = false, filterSet = false;
         std::vector<bool> amidOneColour;  // models' textures: texelsAmidOneColour
     };
+    using BlitFramebuffer = void (*)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
+    BlitFramebuffer blitFramebuffer_ = nullptr;
     struct GpuMesh {
         GLuint vbo = 0, ibo = 0;
         GLsizei indexCount = 0;

@@ -296,7 +296,7 @@ private:
     std::vector<uint8_t> depthDirty_;  // by region
     bool farDepthUnder_ = false;       // the flats before the first model set depth far
     std::vector<int32_t> firstItem_;   // by region: the first in pass_ to meet it (-1: none)
-    std::vector<PixelRect> fills_;
+    std::vector<PixelRect> fills_, orderBoxes_;  // orderBoxes_: by region, what a models order draws there
     std::vector<FlatVertex> batchVertices_;
     std::vector<uint16_t> batchIndices_;
     int camera_ = 0;

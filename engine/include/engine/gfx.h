@@ -127,6 +127,10 @@ public:
     // 0 where the backend keeps no pictures.
     virtual TextureId createViewPicture(int /*width*/, int /*height*/) { return 0; }
     virtual void keepViewPicture(TextureId, const PixelRect& /*rect*/) {}
+    // The picture inside `rects` (framebuffer pixels, in the view) put back
+    // as it is, colour only, without drawing: false where the backend cannot
+    // (the caller draws it then).
+    virtual bool blitViewPicture(TextureId, const std::vector<PixelRect>& /*rects*/) { return false; }
     // The same for the whole window, bars included.
     virtual bool readWindowPixels(ImageRgba& out) { return readPixels(out); }
     // Paints one pixel of the target (pixels, origin bottom left) behind the
