@@ -118,11 +118,13 @@ void makeParticles(ImageSet& set) {
     set.png("res/particleSnow.png", snowflake());
 
     // Exhaust: grey puffs that swell and fade just behind the car, left where
-    // they were puffed out as the car drives on.
+    // they were puffed out as the car drives on. Forty a second still overlap
+    // at full speed; each is the brighter for it, so the trail adds up to
+    // the light it would with more of them, for a third less to fill.
     eng::ParticleDesc smoke;
     smoke.textureFileName = "res/particleSmoke.png";
     smoke.maxParticles = 90;
-    smoke.emissionRate = 60;
+    smoke.emissionRate = 40;
     smoke.duration = -1;
     smoke.lifespan = 0.7f;
     smoke.lifespanVariance = 0.2f;
@@ -138,9 +140,9 @@ void makeParticles(ImageSet& set) {
     smoke.spin = 30;
     smoke.spinVariance = 60;
     // Drawn additively over bright ground: light and fairly opaque to show.
-    smoke.startColor = col(0.85f, 0.85f, 0.9f, 0.75f);
-    smoke.startColorVariance = col(0.05f, 0.05f, 0.05f, 0.1f);
-    smoke.endColor = col(0.55f, 0.55f, 0.6f, 0);
+    smoke.startColor = col(0.95f, 0.95f, 1, 0.95f);
+    smoke.startColorVariance = col(0.05f, 0.05f, 0.05f, 0.05f);
+    smoke.endColor = col(0.62f, 0.62f, 0.67f, 0);
     smoke.blend = eng::ParticleBlend::Additive;
     smoke.positionType = eng::ParticlePositionType::Free;
     set.text("res/carSmoke.plist", eng::writeParticleDesc(smoke));
