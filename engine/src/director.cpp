@@ -405,7 +405,9 @@ void Director::render(int bufferAge) {
     cameraMoving_ = picture_.cameras != cameras_[0] && cameras_[0] != cameras_[1];
     cameras_[1] = cameras_[0];
     cameras_[0] = picture_.cameras;
-    if (const size_t split = list.overlaySplit(); split > 0 && drawOverKeptPicture(list, view, split, false, bufferAge)) {
+    const size_t overlay = list.overlaySplit();
+    if (overlay > 0) takeUnder(list, overlay, false);
+    if (overlay > 0 && drawOverKeptPicture(list, view, overlay, false, bufferAge)) {
         // The next frame drawn the usual way starts from nothing it can trust.
         planner_.forget();
         overShown_ = true;
@@ -422,6 +424,14 @@ void Director::render(int bufferAge) {
     // it; a frame in part takes it back where it redraws. The planner
     // followed this frame's picture, which the view then shows.
     if (const size_t split = list.backdropSplit(); split > 0) {
+        takeUnder(list, split, true);
+        // A backdrop is kept only once it stands still (not while a slide
+        // or a shake moves it), by a frame in full: the first still frame
+        // after it moved is one.
+        if (!plan.full && kept_ && !keptFresh_ && underStill_) {
+            plan.full = true;
+            plan.regions.clear();
+        }
         const bool drawn = plan.full ? drawOverKeptPicture(list, view, split, true, 0)
                                      : drawInPartOverKeptPicture(list, plan.regions, split);
         if (drawn) {
@@ -464,9 +474,9 @@ bool Director::drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t
         if (!kept_) return false;
         keptView_ = view;
     }
-    takeUnder(list, split, backdrop);
     RedrawPlan plan = keptPlanner_.plan(under_, keptFresh_ ? 1 : 0);
     keptUsed_ = !plan.full;
+    const bool keepNow = backdrop ? underStill_ : !cameraMoving_;
     bool overInPart = false;
     if (!backdrop && overlayAge > 0) {
         over_.viewport = picture_.viewport;
@@ -479,8 +489,9 @@ bool Director::drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t
     list.leaveOutOverModels(backdrop);
     if (plan.full) {
         list.submit(*gfx_, 0, split);
-        // Under a camera that keeps moving the picture would serve no frame.
-        if (!cameraMoving_) gfx_->keepViewPicture(kept_, view);
+        // Under a camera that keeps moving, or a backdrop that moved since
+        // the last frame, the picture would likely serve no frame.
+        if (keepNow) gfx_->keepViewPicture(kept_, view);
     } else {
         // Last frame's picture (with the depth the snow above never writes;
         // models above a backdrop clear it first), then what changed, kept
@@ -490,7 +501,7 @@ bool Director::drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t
         for (const PixelRect& r : plan.regions) gfx_->keepViewPicture(kept_, r);
     }
     list.leaveOutOverModels(false);
-    keptFresh_ = !plan.full || !cameraMoving_;
+    keptFresh_ = !plan.full || keepNow;
     if (overInPart) {
         overRegions_.insert(overRegions_.end(), plan.regions.begin(), plan.regions.end());
         list.coverOverlay(split, overRegions_);
@@ -516,13 +527,23 @@ bool Director::drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t
 }
 
 // The signatures of what a kept picture holds: the items before `split`,
-// for a backdrop without what is drawn over its models.
+// for a backdrop without what is drawn over its models; and whether they are
+// what they were the frame before (or are the first).
 void Director::takeUnder(const DrawList& list, size_t split, bool backdrop) {
     under_.viewport = picture_.viewport;
     under_.cameras = picture_.cameras;
     under_.items.clear();
     for (size_t k = 0; k < split; ++k)
         if (!backdrop || !list.overModels(k)) under_.items.push_back(picture_.items[k]);
+    auto same = [](const ItemSignature& a, const ItemSignature& b) {
+        return a.key == b.key && a.hash == b.hash && a.box == b.box;
+    };
+    underStill_ = !haveUnderBefore_ ||
+                  (under_.viewport == underBefore_.viewport && under_.cameras == underBefore_.cameras &&
+                   std::equal(under_.items.begin(), under_.items.end(), underBefore_.items.begin(),
+                              underBefore_.items.end(), same));
+    underBefore_ = under_;
+    haveUnderBefore_ = true;
 }
 
 // The kept picture inside `rects` (framebuffer pixels, in the view), one
@@ -558,7 +579,6 @@ void Director::drawKeptPicture(const std::vector<PixelRect>& rects) {
 // (llvmpipe: 0.3 to 0.5 ms at 15 threads).
 bool Director::drawInPartOverKeptPicture(DrawList& list, const std::vector<PixelRect>& regions, size_t split) {
     if (!kept_ || !keptFresh_) return false;
-    takeUnder(list, split, true);
     RedrawPlan plan = keptPlanner_.plan(under_, 1);
     if (plan.full) {
         keptFresh_ = false;  // kept again by the next frame drawn in full
@@ -621,6 +641,7 @@ void Director::dropKeptPicture() {
     if (gfx_) gfx_->destroyTexture(kept_);
     kept_ = 0;
     keptFresh_ = false;
+    haveUnderBefore_ = false;
     keptPlanner_.forget();
     overPlanner_.forget();
     overShown_ = false;

@@ -578,7 +578,11 @@ size_t DrawList::backdropSplit() const {
     size_t split = 0;
     for (size_t k = 0; k < order_.size(); k = orderEndOf(k))
         if (items_[order_[k]].pass == Pass::Model) split = k;
-    return split >= 2 ? split : 0;
+    // Without models, the first order under the rest (the garage's image).
+    if (split == 0 && !order_.empty()) split = orderEndOf(0) < order_.size() ? orderEndOf(0) : 0;
+    // One item alone is kept only when it is not drawn one texel a pixel (a
+    // backdrop image scaled to the window): drawn so, it costs a copy.
+    return split >= 2 || (split == 1 && !items_[order_[0]].texelExact) ? split : 0;
 }
 
 // A model in full, or inside `clip` the runs of its parts that meet it, all in

@@ -227,13 +227,13 @@ public:
         white.width = white.height = 1;
         white.pixels = {255, 255, 255, 255};
         white_ = createTexture(white, false, "white");
-        warmViewCopy();
         // A context of OpenGL ES 3 puts a picture back by a blit: no shading,
         // no depth, cheaper than a quad on the software renderer. WebGL 1 and
         // ES 2 draw the quad.
         if (const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
             version && std::strncmp(version, "OpenGL ES 3", 11) == 0)
             blitFramebuffer_ = reinterpret_cast<BlitFramebuffer>(SDL_GL_GetProcAddress("glBlitFramebuffer"));
+        warmViewCopy();
     }
 
     ~GlesGfx() override {
@@ -320,16 +320,28 @@ public:
         return id;
     }
 
-    // A software renderer builds its copy from the view into a texture the
-    // first time one is asked for (llvmpipe: some 20 ms). One pixel copied
-    // here, at launch, spares the first screen that keeps a picture of the
-    // view (the track selection, a race) that frame.
+    // A software renderer builds its copy from the view into a texture, and
+    // its blit back, the first time one is asked for (llvmpipe: some 20 and
+    // 10 ms). One pixel copied and put back here, at launch, before the first
+    // frame clears the view, spares the first screen that keeps a picture of
+    // the view (the track selection, a race) that frame. The texture is not
+    // a power of two on a side, as a view is not: llvmpipe builds its
+    // sampling for each kind.
     void warmViewCopy() {
         GLuint t = 0;
         glGenTextures(1, &t);
         glBindTexture(GL_TEXTURE_2D, t);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 3, 3, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
         glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 1, 1);
+        if (blitFramebuffer_) {
+            GLuint f = 0;
+            glGenFramebuffers(1, &f);
+            glBindFramebuffer(kReadFramebuffer, f);
+            glFramebufferTexture2D(kReadFramebuffer, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t, 0);
+            blitFramebuffer_(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(kReadFramebuffer, 0);
+            glDeleteFramebuffers(1, &f);
+        }
         glDeleteTextures(1, &t);
     }
 
@@ -364,7 +376,6 @@ public:
                 return false;
             }
         }
-        constexpr GLenum kReadFramebuffer = 0x8CA8;  // GL_READ_FRAMEBUFFER, ES 3
         glBindFramebuffer(kReadFramebuffer, g.framebuffer);
         glDisable(GL_SCISSOR_TEST);
         for (const PixelRect& rect : rects) {
@@ -652,6 +663,7 @@ private:
         std::vector<bool> amidOneColour;  // models' textures: texelsAmidOneColour
     };
     using BlitFramebuffer = void (*)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
+    static constexpr GLenum kReadFramebuffer = 0x8CA8;  // GL_READ_FRAMEBUFFER, ES 3
     BlitFramebuffer blitFramebuffer_ = nullptr;
     struct GpuMesh {
         GLuint vbo = 0, ibo = 0;

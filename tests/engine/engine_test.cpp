@@ -326,6 +326,52 @@ std::vector<std::string> drawInRegions(DrawList& list, const std::vector<PixelRe
 
 }  // namespace
 
+// What a kept picture may hold: the orders under the last one with models
+// when they hold two items or more, or one image the window's scale filters
+// (one shown texel-exact costs a copy as it is); without models, the first
+// order under the rest.
+TEST(DrawList, TheBackdropKeptIsWhatLiesUnderTheLastModelsOrScaledAlone) {
+    struct Case {
+        const char* name;
+        float imageScale;  // the backdrop image, texture 5 (100 x 100)
+        bool secondUnder;  // a second image in an order of its own under the models
+        bool models;       // an order of models, then a sprite over them
+        size_t split;
+    };
+    const Case cases[] = {
+        {"an exact image under models", 1, false, true, 0},
+        {"a scaled image under models", 1.5f, false, true, 1},
+        {"two images under models", 1, true, true, 2},
+        {"an exact image under sprites alone", 1, false, false, 0},
+        {"a scaled image under sprites alone", 1.5f, false, false, 1},
+        {"two orders of images, no models: the first", 1.5f, true, false, 1},
+    };
+    const float mn[3] = {40, 40, 0}, mx[3] = {60, 60, 10};
+    for (const Case& c : cases) {
+        DrawList list;
+        list.setCamera(list.addCamera(kPixels));
+        list.setGlobalZ(-2);
+        list.setSource(&c);
+        list.addQuad(5, Blend::Opaque, glm::scale(Mat4(1.0f), Vec3(c.imageScale)), 100, 100, 0, 0, 1, 1, Vec4(1));
+        if (c.secondUnder) {
+            list.setGlobalZ(-1);
+            list.setSource(&c.secondUnder);
+            list.addQuad(6, Blend::Alpha, at(10, 10), 20, 20, 0, 0, 1, 1, Vec4(1));
+        }
+        list.setGlobalZ(0);
+        if (c.models) {
+            list.setSource(&c.models);
+            list.addModel(1, 0, Mat4(1.0f), Vec4(1), mn, mx);
+        }
+        list.setSource(&c.split);
+        list.addQuad(6, Blend::Alpha, at(50, 50), 20, 20, 0, 0, 1, 1, Vec4(1));
+        TexelGfx gfx;
+        FramePicture picture;
+        list.describe(kView, gfx, picture);
+        EXPECT_EQ(list.backdropSplit(), c.split) << c.name;
+    }
+}
+
 // A region is painted in the background colour first, unless the first thing
 // drawn there is an opaque image in its own colours, texel-exact, over all of it.
 TEST(DrawList, ARegionSkipsItsClearOnlyUnderAnOpaqueImageCoveringIt) {

@@ -196,6 +196,9 @@ private:
     bool keptUsed_ = false;  // the last frame drawn over it took pixels from it
     uint64_t cameras_[2] = {0, 0};  // the cameras of the last two frames
     bool cameraMoving_ = false;     // they and this frame's all differ
+    FramePicture underBefore_;  // `under_` the last frame
+    bool haveUnderBefore_ = false;
+    bool underStill_ = false;  // `under_` is what it was then, or is the first
     // What lies over the picture of what lies under the snow, and whether
     // the view shows it as `overPlanner_` last followed it.
     FramePicture over_;

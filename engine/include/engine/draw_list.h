@@ -154,11 +154,13 @@ public:
     // after it reads or writes depth); 0 when there is none.
     size_t overlaySplit() const;
     // After `describe`: the place in draw order of the first item of the
-    // last draw order that holds models, when the orders before it hold two
-    // items or more; 0 otherwise. The orders before it are a backdrop (the
-    // depth buffer is cleared between orders): a race's ground, road and
-    // scenery under its cars, the track selection's backdrop and shade under
-    // its circuit. A frame can be drawn over a kept picture of them.
+    // last draw order that holds models (without models, of the second
+    // order), when the orders before it hold two items or more, or one not
+    // drawn one texel a pixel; 0 otherwise. The orders before it are a
+    // backdrop (the depth buffer is cleared between orders): a race's ground,
+    // road and scenery under its cars, the track selection's backdrop and
+    // shade under its circuit, the garage's image scaled to the window. A
+    // frame can be drawn over a kept picture of them.
     size_t backdropSplit() const;
     static constexpr size_t kOverlayParticles = 150;
     // After `describe`: whether the item at `k` in draw order is drawn over
