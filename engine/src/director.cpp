@@ -623,12 +623,12 @@ bool Director::drawInPartOverKeptPicture(DrawList& list, const std::vector<Pixel
     usualRegions_.erase(onTop, usualRegions_.end());
     keptRegions_.insert(keptRegions_.end(), ringRegions_.begin(), ringRegions_.end());
     if (!keptRegions_.empty()) {
-        bool far = false;
-        if (!gfx_->blitViewPicture(kept_, keptRegions_)) {
-            far = gfx_->setFarDepthUnderFlats(true);
-            drawKeptPicture(keptRegions_);
-            if (far) gfx_->setFarDepthUnderFlats(false);
-        }
+        // Drawn, not blitted: a blit in a frame drawn in part waits for a
+        // renderer of many threads to finish what came before (llvmpipe:
+        // mid-race frames three times as long at 15 threads).
+        const bool far = gfx_->setFarDepthUnderFlats(true);
+        drawKeptPicture(keptRegions_);
+        if (far) gfx_->setFarDepthUnderFlats(false);
         if (!ringRegions_.empty()) list.submitRegions(*gfx_, ringRegions_, list.firstOverModels(), split, far);
         list.submitRegions(*gfx_, keptRegions_, split, SIZE_MAX, far);
     }
