@@ -34,9 +34,17 @@ run() {
   [ -s "$dir/display" ] || { echo "FAILED: Xvfb did not start"; fail=1; kill $xvfb; return; }
   export DISPLAY=":$(cat "$dir/display")"
   if [ "$wm" = openbox ]; then
-    openbox --sm-disable >"$dir/wm.log" 2>&1 &
-    wmpid=$!
-    waitFor 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    # On a loaded machine openbox has once found no display it could open
+    # moments after Xvfb said it was ready: it is started again then.
+    local tries
+    for tries in 1 2 3; do
+      openbox --sm-disable >"$dir/wm.log" 2>&1 &
+      wmpid=$!
+      waitFor 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || ! kill -0 $wmpid 2>/dev/null'
+      kill -0 $wmpid 2>/dev/null && break
+      sleep 1
+    done
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" ||
       { echo "FAILED: openbox did not start"; cat "$dir/wm.log"; fail=1; }
   fi
   printf '5 resize 800 480\n' >"$dir/script.txt"
@@ -63,9 +71,11 @@ run() {
       waitFor 'xwininfo -id $win | grep -q "Width: 800"'
       press() { xdotool mousemove --window "$win" 400 240 && xdotool key F11; }
       press
-      # The screen, once it shows the game drawn at its new size everywhere.
-      waitFor 'grab full && covered full 20 20 && covered full 1580 880'
-      for corner in "20 20" "1580 20" "20 880" "1580 880" "800 450"; do
+      # The screen, once it shows the game drawn at its new size everywhere
+      # (a window manager may move the window and size it in two steps).
+      local corners=("20 20" "1580 20" "20 880" "1580 880" "800 450")
+      waitFor 'grab full && (for c in "${corners[@]}"; do covered full $c || exit 1; done)'
+      for corner in "${corners[@]}"; do
         check 'covered full $corner' "$what: the game covers the screen at $corner after F11 (grab: $(pixel full $corner))"
       done
       check 'xwininfo -id $win | grep -q "Width: 1600"' "$what: F11 fills the screen: $(xwininfo -id $win | grep -E 'Width|Height' | tr -s ' ' | tr '\n' ' ')"
