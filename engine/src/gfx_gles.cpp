@@ -227,9 +227,9 @@ public:
         white.width = white.height = 1;
         white.pixels = {255, 255, 255, 255};
         white_ = createTexture(white, false, "white");
-        // A context of OpenGL ES 3 puts a picture back by a blit: no shading,
-        // no depth, cheaper than a quad on the software renderer. WebGL 1 and
-        // ES 2 draw the quad.
+        // A context of OpenGL ES 3 can put a picture of the whole view back
+        // by a blit: no shading, no depth, cheaper than a quad on the
+        // software renderer. WebGL 1 and ES 2 draw the quad.
         if (const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
             version && std::strncmp(version, "OpenGL ES 3", 11) == 0)
             blitFramebuffer_ = reinterpret_cast<BlitFramebuffer>(SDL_GL_GetProcAddress("glBlitFramebuffer"));
