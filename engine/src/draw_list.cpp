@@ -33,6 +33,11 @@ struct Hasher {
     }
 };
 
+// Corner `i` (0 to 7) of the box `lo`-`hi`, a point.
+Vec4 boxCorner(const Vec3& lo, const Vec3& hi, int i) {
+    return Vec4(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z, 1);
+}
+
 bool whole(float f) { return std::fabs(f - std::round(f)) < 1e-3f; }
 bool near(float a, float b) { return std::fabs(a - b) < 1e-3f; }
 
@@ -212,8 +217,9 @@ bool DrawList::inView(const Mat4& world, const float mn[3], const float mx[3]) c
     Mat4 m = cameras_[camera_] * world;
     // Outside when every corner is beyond the same clip plane.
     int outside[6] = {0, 0, 0, 0, 0, 0};
+    const Vec3 lo(mn[0], mn[1], mn[2]), hi(mx[0], mx[1], mx[2]);
     for (int i = 0; i < 8; ++i) {
-        Vec4 c = m * Vec4(i & 1 ? mx[0] : mn[0], i & 2 ? mx[1] : mn[1], i & 4 ? mx[2] : mn[2], 1);
+        Vec4 c = m * boxCorner(lo, hi, i);
         outside[0] += c.x < -c.w;
         outside[1] += c.x > c.w;
         outside[2] += c.y < -c.w;
@@ -345,7 +351,7 @@ PixelRect exactPixels(const Mat4& viewProj, const FlatVertex* quad, const PixelR
 PixelRect projectedBox(const Mat4& mvp, Vec3 lo, Vec3 hi, const PixelRect& vp) {
     ScreenBounds b;
     for (int i = 0; i < 8; ++i)
-        if (!b.add(mvp, Vec4(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z, 1))) return vp;
+        if (!b.add(mvp, boxCorner(lo, hi, i))) return vp;
     return b.pixels(vp);
 }
 
@@ -472,7 +478,7 @@ bool DrawList::overModelsOnTop(const PixelRect& region, size_t split) {
     for (size_t j = 0; j < split; j = orderEndOf(j)) {
         const size_t end = std::min(orderEndOf(j), split);
         if (end <= first) continue;
-        under_.clear();  // corners of the boxes of the order's models there
+        cornersUnder_.clear();  // of the boxes of the order's models there
         for (size_t k = j; k < end; ++k) {
             if (!boxes_[order_[k]].meets(region)) continue;
             const Item& it = items_[order_[k]];
@@ -480,9 +486,7 @@ bool DrawList::overModelsOnTop(const PixelRect& region, size_t split) {
                 if (k > first) return false;
                 const ModelDraw& md = models_[it.model];
                 auto corners = [&](const Vec3& lo, const Vec3& hi) {
-                    for (int c = 0; c < 8; ++c)
-                        under_.push_back(Vec3(md.world * Vec4(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y,
-                                                              c & 4 ? hi.z : lo.z, 1)));
+                    for (int c = 0; c < 8; ++c) cornersUnder_.push_back(Vec3(md.world * boxCorner(lo, hi, c)));
                 };
                 if (md.parts && md.parts->size() >= 2) {
                     const std::vector<PixelRect>& boxes =
@@ -492,7 +496,7 @@ bool DrawList::overModelsOnTop(const PixelRect& region, size_t split) {
                 } else {
                     corners(md.boundsMin, md.boundsMax);
                 }
-            } else if (k >= first && (!overModels_[k] || !inFrontOf(it, under_))) {
+            } else if (k >= first && (!overModels_[k] || !inFrontOf(it, cornersUnder_))) {
                 return false;
             }
         }

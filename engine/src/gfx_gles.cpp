@@ -333,11 +333,8 @@ public:
         glBindTexture(GL_TEXTURE_2D, t);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 3, 3, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
         glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 1, 1);
-        if (blitFramebuffer_) {
-            GLuint f = 0;
-            glGenFramebuffers(1, &f);
+        if (GLuint f = blitFramebuffer_ ? framebufferOver(t) : 0) {
             glBindFramebuffer(kReadFramebuffer, f);
-            glFramebufferTexture2D(kReadFramebuffer, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t, 0);
             blitFramebuffer_(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
             glBindFramebuffer(kReadFramebuffer, 0);
             glDeleteFramebuffers(1, &f);
@@ -359,22 +356,26 @@ public:
         return it == textures_.end() ? 0 : it->second.version;
     }
 
+    // A framebuffer whose colour is the texture `t`, to blit from; 0 where
+    // the driver cannot make one whole.
+    static GLuint framebufferOver(GLuint t) {
+        GLuint f = 0;
+        glGenFramebuffers(1, &f);
+        glBindFramebuffer(GL_FRAMEBUFFER, f);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t, 0);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete) glDeleteFramebuffers(1, &f);
+        return complete ? f : 0;
+    }
+
     bool blitViewPicture(TextureId id, const std::vector<PixelRect>& rects) override {
         auto it = textures_.find(id);
         if (!blitFramebuffer_ || it == textures_.end()) return false;
         GpuTexture& g = it->second;
-        if (!g.framebuffer) {
-            glGenFramebuffers(1, &g.framebuffer);
-            glBindFramebuffer(GL_FRAMEBUFFER, g.framebuffer);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.name, 0);
-            const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            if (!complete) {
-                glDeleteFramebuffers(1, &g.framebuffer);
-                g.framebuffer = 0;
-                blitFramebuffer_ = nullptr;
-                return false;
-            }
+        if (!g.framebuffer && !(g.framebuffer = framebufferOver(g.name))) {
+            blitFramebuffer_ = nullptr;
+            return false;
         }
         glBindFramebuffer(kReadFramebuffer, g.framebuffer);
         glDisable(GL_SCISSOR_TEST);

@@ -261,7 +261,7 @@ private:
     std::vector<uint32_t> order_;
     std::vector<PixelRect> boxes_;  // by item, from `describe`
     std::vector<uint8_t> overModels_;  // by place in draw order, from `describe`
-    std::vector<Vec3> under_;          // for `overModelsOnTop`
+    std::vector<Vec3> cornersUnder_;   // for `overModelsOnTop`
     bool leaveOutOverModels_ = false;
     PixelRect viewport_;            // from `describe`
     std::vector<uint32_t> pass_;    // the items one submit draws, in order
