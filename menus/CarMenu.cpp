@@ -39,6 +39,10 @@ constexpr GarageCar kCars[5] = {
 constexpr int kPrices[5] = {kCars[0].price, kCars[1].price, kCars[2].price, kCars[3].price, kCars[4].price};
 constexpr const char* kCarTexture = "res/cartexture.jpg";
 constexpr float kCarSpacing = kLayoutSize.width;  // one layout width between cars
+// Global draw orders: the backdrop under everything, then the select button,
+// then the models (0).
+constexpr float kBackdropOrder = -1000;
+constexpr float kSelectButtonOrder = -1;
 
 // Positions that hide a panel off the screen, and show it.
 constexpr Vec2 kCreditsHidden{2000, 2000};
@@ -99,7 +103,7 @@ bool CarMenu::init() {
     // The backdrop behind both views, drawn before everything, models included.
     auto backdrop = Sprite::create("res/bg.jpg");
     backdrop->setPosition(568, 0);
-    backdrop->setGlobalZOrder(-1000);
+    backdrop->setGlobalZOrder(kBackdropOrder);
     addChild(backdrop, -10);
     makeStageAndCars();
     auto name = Sprite::create(kCars[0].namePlate);
@@ -228,6 +232,11 @@ void CarMenu::makeGarageButtons() {
     home->setPosition(120, 540);
     rescale(home.get());
     Buttons row = makeButtons({60, "0", false});
+    // The select button stands still in the corner, clear of the turning car
+    // and the stage: in a draw order of its own over the backdrop, it is kept
+    // with it in one picture. Its glow, which pulses every frame, stays in the
+    // models' order, drawn over that picture where it shines.
+    row.select->setGlobalZOrder(kSelectButtonOrder);
     auto menu = Menu::create({row.select, home, row.lock, row.left, row.right});
     addChild(menu, 10);
     menu->setPosition(0, -640);
