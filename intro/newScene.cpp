@@ -145,8 +145,12 @@ void newScene::update(float) {
         readyImages_.push_back(assets.texture(garageImages_[readyImages_.size()]));
     } else if (readyModels_.size() < garageModels_.size()) {
         readyModels_.push_back(assets.mesh(garageModels_[readyModels_.size()]));
-    } else if (nameFrames_ >= kBackdropMadeAfter) {
-        readyImages_.push_back(assets.texture(kGarageBackdrop));
+    } else if (readyImages_.size() == garageImages_.size()) {
+        if (nameFrames_ >= kBackdropMadeAfter) readyImages_.push_back(assets.texture(kGarageBackdrop));
+    } else {
+        // The garage keeps a picture of its backdrop from its first frame:
+        // the texture for it, the frame after the backdrop's.
+        Director::get().readyViewPicture();
         unscheduleUpdate();
     }
 }

@@ -61,6 +61,8 @@ void Director::swapScene() {
     trace::event("scene_replaced", {{"scene", layer ? layer->className() : "Scene"}});
     running_->onEnter();
     leaving_ = old;
+    // A picture made ahead serves the screen after the one it was made on.
+    if (++swaps_ > spareSwaps_) dropSparePicture();
     old.reset();  // releases the old screen and every node only it owned
     releaseDue_ = true;
     releaseLeftBehind();
@@ -389,12 +391,10 @@ void Director::render(int bufferAge) {
         visit(running_.get(), Mat4(1.0f), 1.0f, list, false);
         MenuFocus::draw(list);
     }
-    // The view in framebuffer pixels (GL counts rows from the bottom); a new
-    // rectangle (a resize) is a new viewport, which the planner draws in full.
-    const int winH = int(windowPx_.height);
-    const PixelRect view{int(viewRect_.x), winH - int(viewRect_.y) - int(viewRect_.height), int(viewRect_.width),
-                         int(viewRect_.height)};
-    gfx_->beginFrame(int(windowPx_.width), winH, view);
+    // The view in framebuffer pixels; a new rectangle (a resize) is a new
+    // viewport, which the planner draws in full.
+    const PixelRect view = viewPixels();
+    gfx_->beginFrame(int(windowPx_.width), int(windowPx_.height), view);
     if (gfx_->isNull()) {
         list.submit(*gfx_);  // counts what would be drawn
         gfx_->endFrame();
@@ -456,6 +456,27 @@ void Director::render(int bufferAge) {
     if (checkRedraws_ && !plan.full) checkRedraw(list);
 }
 
+PixelRect Director::viewPixels() const {
+    const int winH = int(windowPx_.height);  // GL counts rows from the bottom
+    return {int(viewRect_.x), winH - int(viewRect_.y) - int(viewRect_.height), int(viewRect_.width),
+            int(viewRect_.height)};
+}
+
+void Director::readyViewPicture() {
+    if (!gfx_ || gfx_->isNull()) return;
+    const PixelRect view = viewPixels();
+    spareSwaps_ = swaps_ + 1;
+    if (view.empty() || (spare_ && spareView_ == view)) return;
+    dropSparePicture();
+    spare_ = gfx_->createViewPicture(view.w, view.h);
+    spareView_ = view;
+}
+
+void Director::dropSparePicture() {
+    if (spare_ && gfx_) gfx_->destroyTexture(spare_);
+    spare_ = 0;
+}
+
 // Snow falling over the whole scene changes most of the view every frame,
 // while what lies under it hardly changes: a picture of that is kept in a
 // texture, brought up to date in part like any frame (its own planner, the
@@ -470,7 +491,8 @@ bool Director::drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t
                                    int overlayAge) {
     if (!kept_ || keptView_ != view) {
         dropKeptPicture();
-        kept_ = gfx_->createViewPicture(view.w, view.h);
+        if (spare_ && spareView_ == view) std::swap(kept_, spare_);
+        else kept_ = gfx_->createViewPicture(view.w, view.h);
         if (!kept_) return false;
         keptView_ = view;
     }
@@ -748,6 +770,7 @@ void Director::shutdown() {
     scheduled_.clear();
     // Everything that holds GPU objects lets go of them while the GPU is there.
     dropKeptPicture();
+    dropSparePicture();
     FrameCache::get().clear();
     assets_.releaseAll();
     drawList_.reset();

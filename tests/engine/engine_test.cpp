@@ -810,6 +810,63 @@ TEST(Director, AScreenLeftByATouchLetsGoOfItsImagesOnceItHasGone) {
     director.assets().setRoot(saved);
 }
 
+namespace {
+// A screen with a backdrop of two images under a third: its frames keep a
+// picture of the backdrop.
+std::shared_ptr<Scene> screenWithBackdrop() {
+    auto layer = Layer::create();
+    for (float z : {-2.0f, -2.0f, 0.0f}) {
+        auto s = Sprite::create("res/any.png");
+        s->setGlobalZOrder(z);
+        layer->addChild(s);
+    }
+    return screenShowing({}, layer);
+}
+}  // namespace
+
+// The texture for a picture of the view, made ahead (by the splash, for the
+// garage): the next screen keeps its picture in it, not in one made in its
+// first frame; made for a screen that keeps none, it goes with the change
+// after that one.
+TEST(Director, APictureMadeAheadServesTheNextScreenOnly) {
+    Director& d = Director::get();
+    const std::string saved = d.assets().root();
+    d.assets().setRoot(scratch::freshDir("picture-ahead"));
+    trace::setWarningSink(collect);  // the images are placeholders
+    RecordingGfx gfx;
+    d.setGfx(&gfx);
+    d.setWindowSize({1136, 640}, {1136, 640});
+    d.runWithScene(screenShowing({}));
+    d.render(1);
+    d.readyViewPicture();
+    ASSERT_EQ(gfx.viewPictures.size(), 1u);
+    const TextureId ahead = gfx.viewPictures[0];
+    d.render(1);
+    EXPECT_EQ(gfx.viewPictures.size(), 1u) << "kept while the screen it was made on runs";
+    d.replaceScene(screenWithBackdrop());
+    d.render(0);  // in full
+    d.render(1);
+    EXPECT_EQ(gfx.viewPictures, std::vector<TextureId>{ahead}) << "the next screen keeps its picture in it";
+
+    d.replaceScene(screenShowing({}));
+    d.render(1);
+    EXPECT_TRUE(gfx.viewPictures.empty());
+    d.readyViewPicture();
+    d.replaceScene(screenShowing({}));  // keeps no picture
+    d.render(1);
+    EXPECT_EQ(gfx.viewPictures.size(), 1u);
+    d.replaceScene(screenWithBackdrop());
+    EXPECT_TRUE(gfx.viewPictures.empty()) << "gone with the change after the one it was made for";
+    d.render(0);
+    EXPECT_EQ(gfx.viewPictures.size(), 1u) << "a picture made in the first frame";
+
+    d.shutdown();
+    EXPECT_TRUE(gfx.viewPictures.empty());
+    d.setGfx(nullptr);
+    trace::setWarningSink(nullptr);
+    d.assets().setRoot(saved);
+}
+
 // Effects let go of at a screen change: one still sounding plays to its end
 // and is freed after, one that has stopped is freed at once, and either plays
 // again when asked.

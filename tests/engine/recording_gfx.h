@@ -23,7 +23,16 @@ public:
         ++refilled;
         textures[id] = image;
     }
-    void destroyTexture(eng::TextureId id) override { textures.erase(id); }
+    void destroyTexture(eng::TextureId id) override {
+        textures.erase(id);
+        std::erase(viewPictures, id);
+    }
+    // Pictures of the view, alive, in the order made.
+    std::vector<eng::TextureId> viewPictures;
+    eng::TextureId createViewPicture(int, int) override {
+        viewPictures.push_back(++next);
+        return next;
+    }
     eng::MeshId createMesh(const eng::MeshData&, const std::string&) override { return ++next; }
     void destroyMesh(eng::MeshId) override {}
     void beginFrame(int, int, const eng::PixelRect&) override {}

@@ -117,6 +117,11 @@ public:
     // an offscreen surface does; 0: unknown). With pixels to build on, only
     // what changed is cleared and drawn again.
     void render(int bufferAge = 0);
+    // Makes ahead, at the view's size now, the texture in which the next
+    // screen keeps a picture of its backdrop (llvmpipe: 3 ms at 1920x1080),
+    // so that its first frame does not: the splash does it for the garage.
+    // It goes with the next screen change after that one.
+    void readyViewPicture();
     // Debug: after each frame drawn in part, draw it again in full into a
     // picture of its own and warn ("REDRAW: ...") where the two differ.
     void setRedrawCheck(bool on) { checkRedraws_ = on; }
@@ -157,6 +162,9 @@ private:
     bool drawInPartOverKeptPicture(DrawList& list, const std::vector<PixelRect>& regions, size_t split);
     void drawKeptPicture(const std::vector<PixelRect>& rects);
     void dropKeptPicture();
+    void dropSparePicture();
+    // The view in framebuffer pixels (GL counts rows from the bottom).
+    PixelRect viewPixels() const;
 
     std::shared_ptr<Scene> running_;
     std::shared_ptr<Scene> next_;
@@ -192,6 +200,11 @@ private:
     // (drawOverKeptPicture).
     TextureId kept_ = 0;
     PixelRect keptView_;
+    // One made ahead (readyViewPicture) for the screen `spareSwaps_` screen
+    // changes in: the first picture it keeps takes it, if of its size.
+    TextureId spare_ = 0;
+    PixelRect spareView_;
+    long long swaps_ = 0, spareSwaps_ = 0;
     bool keptFresh_ = false;
     bool keptUsed_ = false;  // the last frame drawn over it took pixels from it
     uint64_t cameras_[2] = {0, 0};  // the cameras of the last two frames
