@@ -330,6 +330,16 @@ int runApplication(AppDelegate& app, const RunOptions& options) {
     // arena of their own, whose freed pages stayed ours (1.3 MB in the garage),
     // for no frame time measured.
     mallopt(M_ARENA_MAX, 1);
+    // The software renderer takes half a megabyte from the heap's top for a
+    // frame's draws and frees it: past the default 128 kB of free top, each
+    // frame gave those pages back to the system and faulted them in again,
+    // three or four times (and a page given back interrupts every core a
+    // rasteriser thread runs on). Up to 4 MB stay free at the top now; the
+    // director trims the heap every two seconds. Setting the trim threshold
+    // fixes the size above which blocks are mapped on their own, so that is
+    // set with it.
+    mallopt(M_TRIM_THRESHOLD, 4 << 20);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
 #endif
     TestHarness harness(options.test);
     if (!harness.open()) return 2;
