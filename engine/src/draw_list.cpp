@@ -308,9 +308,12 @@ namespace {
 struct ScreenBounds {
     float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
     bool add(const Mat4& m, Vec4 p) {
-        Vec4 c = m * p;
-        if (!(c.w > 1e-6f)) return false;
-        float x = c.x / c.w, y = c.y / c.w;
+        // m * p summed as glm sums it, spelt out: this runs for every distinct
+        // position of every model each frame, and glm's product is a call.
+        auto row = [&](int r) { return (m[0][r] * p.x + m[1][r] * p.y) + (m[2][r] * p.z + m[3][r] * p.w); };
+        const float w = row(3);
+        if (!(w > 1e-6f)) return false;
+        float x = row(0) / w, y = row(1) / w;
         minX = std::min(minX, x);
         maxX = std::max(maxX, x);
         minY = std::min(minY, y);
