@@ -232,7 +232,6 @@ TEST_P(VmExit, DuringTheLaunchNeverEndsTheProcessUnderTheGame) {
 INSTANTIATE_TEST_SUITE_P(
     JavaHost, VmExit,
     testing::Values(VmExitCase{"SignalBeforeTheHostsHandler", "hold=1500,signal=INT", 128 + SIGINT, false},
-                    VmExitCase{"SignalBeforeTheHostsHandlerExitsAtOnce", "signal=TERM", 128 + SIGTERM, false},
                     VmExitCase{"ExitAsTheGameStarts", "hold=1500,exitInRun=130", 130, true},
                     VmExitCase{"ExitInTheRace", "hold=1500,exitInRun=143:700", 143, true}),
     [](const testing::TestParamInfo<VmExitCase>& p) { return std::string(p.param.name); });

@@ -75,10 +75,10 @@ public final class VmExit {
             Thread probe = new Thread(() -> {});
             try {
                 Runtime.getRuntime().addShutdownHook(probe);
+                Runtime.getRuntime().removeShutdownHook(probe);
             } catch (IllegalStateException e) {
-                return;
+                return;  // from either call: the exit may begin between them
             }
-            Runtime.getRuntime().removeShutdownHook(probe);
             Thread.sleep(1);
         }
         System.err.println("vm-exit: the signal began no exit");
