@@ -133,17 +133,20 @@ bool emptyOrMissing(const std::string& dir) {
 // own handler took the signal before the host's and began the VM's exit,
 // which found the game started; the host asked it to quit (as SIGTERM) and the
 // exit ended the process, with its status, once the run had ended.
-// LAPTAP_EARLY_SIGNAL_ROUNDS sets the runs per host, LAPTAP_EARLY_SIGNAL_MS the
-// end of the span (500 ms).
+// LAPTAP_EARLY_SIGNAL_ROUNDS sets the runs per host, LAPTAP_EARLY_SIGNAL_FROM_MS
+// and LAPTAP_EARLY_SIGNAL_MS the start (0) and end (500 ms) of the span.
 TEST_P(EarlySignal, AtAnyInstantOfTheLaunchEndsTheRunCleanly) {
     const EarlyHost host = GetParam();
     const char* env = std::getenv("LAPTAP_EARLY_SIGNAL_ROUNDS");
     const int rounds = env ? std::atoi(env) : 12;
+    const char* from = std::getenv("LAPTAP_EARLY_SIGNAL_FROM_MS");
     const char* span = std::getenv("LAPTAP_EARLY_SIGNAL_MS");
     std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> instant(0, 1000 * (span ? std::atoi(span) : 500));
-    int quits = 0, underExit = 0, before = 0;
+    std::uniform_int_distribution<int> instant(1000 * (from ? std::atoi(from) : 0), 1000 * (span ? std::atoi(span) : 500));
+    const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+    int quits = 0, underExit = 0, before = 0, failed = 0;
     for (int round = 0; round < rounds; ++round) {
+        const int failuresBefore = result.total_part_count();
         const std::string dir = testing_game::freshDir("early");
         const int sig = random() % 2 ? SIGTERM : SIGINT;
         const int at = instant(random);
@@ -180,10 +183,11 @@ TEST_P(EarlySignal, AtAnyInstantOfTheLaunchEndsTheRunCleanly) {
             EXPECT_TRUE(trace.empty()) << trace;
             EXPECT_TRUE(emptyOrMissing(dir + "/data")) << "the data folder was written";
         }
+        failed += result.total_part_count() > failuresBefore;
     }
     std::printf("%s: %d runs, %d quit through the game, %d through its quit under the VM's exit, %d ended before "
-                "it started\n",
-                host.name, rounds, quits, underExit, before);
+                "it started; %d failed\n",
+                host.name, rounds, quits, underExit, before, failed);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothHosts, EarlySignal,
