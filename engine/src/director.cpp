@@ -518,7 +518,7 @@ bool Director::drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t
         // Last frame's picture (with the depth the snow above never writes;
         // models above a backdrop clear it first), then what changed, kept
         // again.
-        if (!overInPart && !gfx_->blitViewPicture(kept_, {view})) drawKeptPicture({view});
+        if (!overInPart) putBackKeptPicture(view);
         list.submitRegions(*gfx_, plan.regions, 0, split);
         for (const PixelRect& r : plan.regions) gfx_->keepViewPicture(kept_, r);
     }
@@ -536,7 +536,7 @@ bool Director::drawOverKeptPicture(DrawList& list, const PixelRect& view, size_t
             list.submitCovered(*gfx_);
             return true;
         }
-        if (!gfx_->blitViewPicture(kept_, {view})) drawKeptPicture({view});
+        putBackKeptPicture(view);
     }
     list.submit(*gfx_, split);
     if (backdrop) {
@@ -656,6 +656,12 @@ bool Director::drawInPartOverKeptPicture(DrawList& list, const std::vector<Pixel
     }
     list.submitRegions(*gfx_, usualRegions_);
     return true;
+}
+
+// The whole kept picture over the view: blitted where the backend can (no
+// shading, no depth), else drawn.
+void Director::putBackKeptPicture(const PixelRect& view) {
+    if (!gfx_->blitViewPicture(kept_, {view})) drawKeptPicture({view});
 }
 
 void Director::dropKeptPicture() {

@@ -237,10 +237,7 @@ public:
     }
 
     ~GlesGfx() override {
-        for (auto& [id, t] : textures_) {
-            if (t.framebuffer) glDeleteFramebuffers(1, &t.framebuffer);
-            glDeleteTextures(1, &t.name);
-        }
+        for (auto& [id, t] : textures_) release(t);
         for (auto& [id, m] : meshes_) {
             glDeleteBuffers(1, &m.vbo);
             glDeleteBuffers(1, &m.ibo);
@@ -393,8 +390,7 @@ public:
     void destroyTexture(TextureId id) override {
         auto it = textures_.find(id);
         if (it == textures_.end()) return;
-        if (it->second.framebuffer) glDeleteFramebuffers(1, &it->second.framebuffer);
-        glDeleteTextures(1, &it->second.name);
+        release(it->second);
         textures_.erase(it);
     }
 
@@ -663,6 +659,10 @@ private:
         bool nearest = false, filterSet = false;
         std::vector<bool> amidOneColour;  // models' textures: texelsAmidOneColour
     };
+    static void release(const GpuTexture& t) {
+        if (t.framebuffer) glDeleteFramebuffers(1, &t.framebuffer);
+        glDeleteTextures(1, &t.name);
+    }
     using BlitFramebuffer = void (*)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
     static constexpr GLenum kReadFramebuffer = 0x8CA8;  // GL_READ_FRAMEBUFFER, ES 3
     BlitFramebuffer blitFramebuffer_ = nullptr;

@@ -161,6 +161,7 @@ private:
     void takeUnder(const DrawList& list, size_t split, bool backdrop);
     bool drawInPartOverKeptPicture(DrawList& list, const std::vector<PixelRect>& regions, size_t split);
     void drawKeptPicture(const std::vector<PixelRect>& rects);
+    void putBackKeptPicture(const PixelRect& view);
     void dropKeptPicture();
     void dropSparePicture();
     // The view in framebuffer pixels (GL counts rows from the bottom).
